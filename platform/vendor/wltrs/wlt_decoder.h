@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
-// Decodes the simulated .wlt content (see wltrs.h) into 24-bit pixels, top row
-// first, three bytes (blue, green, red) per pixel, no row padding.
-std::optional<std::vector<uint8_t>> decodeWltPhoto(const std::vector<uint8_t>& wlt);
+#include "bmp_file.h"
+
+// Decodes the simulated .wlt content (see wltrs.h) into a three-channel photo.
+std::optional<quorl::bmp::Pixels> decodeWltPhoto(const std::vector<uint8_t>& wlt);

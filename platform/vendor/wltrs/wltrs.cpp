@@ -4,7 +4,6 @@
 #include <mutex>
 #include <string>
 
-#include "bmp_writer.h"
 #include "standin_text.h"
 #include "standin_trace.h"
 #include "wlt_decoder.h"
@@ -38,13 +37,13 @@ int decode(const std::string& wltPath, int interfaceNo) {
     return kUnreadable;
   }
   const std::vector<uint8_t> wlt{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  const auto pixels = decodeWltPhoto(wlt);
-  if (!pixels) {
+  const auto photo = decodeWltPhoto(wlt);
+  if (!photo) {
     return kNoPhoto;
   }
   const size_t slash = wltPath.rfind('/');
   const std::string bmpPath = (slash == std::string::npos ? std::string() : wltPath.substr(0, slash + 1)) + "zp.bmp";
-  return writeBmp24(bmpPath, wltrs::kPhotoWidth, wltrs::kPhotoHeight, *pixels) ? kDecoded : kNotWritten;
+  return quorl::bmp::write(bmpPath, *photo) ? kDecoded : kNotWritten;
 }
 
 }  // namespace
