@@ -28,6 +28,10 @@ void sdtSimSetStepResult(const char* step, int status) {
   SimulatedReader::instance().setStepResult(step ? step : "", status);
 }
 
+void sdtSimSetStepResultTimes(const char* step, int status, int times) {
+  SimulatedReader::instance().setStepResult(step ? step : "", status, times);
+}
+
 void sdtSimHoldStep(const char* step) { SimulatedReader::instance().holdStep(step ? step : ""); }
 
 int sdtSimWaitHeld(int timeoutMs) { return SimulatedReader::instance().waitHeld(timeoutMs) ? 1 : 0; }

@@ -19,6 +19,8 @@ SDTAPI_EXPORT void sdtSimPutCard(const unsigned char* text, unsigned textLength,
 SDTAPI_EXPORT void sdtSimTakeCard(void);
 // Every later call of `step` ("SDT_ClosePort", ...) returns `status`; 0 restores the normal answer.
 SDTAPI_EXPORT void sdtSimSetStepResult(const char* step, int status);
+// Only the next `times` calls of `step` return `status`.
+SDTAPI_EXPORT void sdtSimSetStepResultTimes(const char* step, int status, int times);
 // Calls of `step` wait inside the reader until sdtSimReleaseStep.
 SDTAPI_EXPORT void sdtSimHoldStep(const char* step);
 // 1 once a call waits at the held step, 0 when none arrived within timeoutMs.

@@ -75,7 +75,10 @@ bool SimulatedReader::isOpen(const std::string& step, int port) {
 int SimulatedReader::answer(const std::string& step, const std::string& arguments, int status) {
   const auto scripted = m_stepResults.find(step);
   if (scripted != m_stepResults.end()) {
-    status = scripted->second;
+    status = scripted->second.status;
+    if (scripted->second.remaining > 0 && --scripted->second.remaining == 0) {
+      m_stepResults.erase(scripted);
+    }
   }
   const std::string line = step + "(" + arguments + ")=" + hex(status);
   m_log += line + '\n';
@@ -192,12 +195,12 @@ void SimulatedReader::takeCard() {
   m_cardPresent = false;
 }
 
-void SimulatedReader::setStepResult(const std::string& step, int status) {
+void SimulatedReader::setStepResult(const std::string& step, int status, int times) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  if (status == 0) {
+  if (status == 0 || times == 0) {
     m_stepResults.erase(step);
   } else {
-    m_stepResults[step] = status;
+    m_stepResults[step] = ScriptedResult{status, times};
   }
 }
 

@@ -27,7 +27,8 @@ class SimulatedReader {
   void removePort(int port);
   void putCard(std::vector<uint8_t> text, std::vector<uint8_t> photo, std::vector<uint8_t> finger);
   void takeCard();
-  void setStepResult(const std::string& step, int status);
+  // `times` below 0: every later call.
+  void setStepResult(const std::string& step, int status, int times = -1);
   void holdStep(const std::string& step);
   bool waitHeld(int timeoutMs);
   void releaseStep();
@@ -51,7 +52,11 @@ class SimulatedReader {
   std::vector<uint8_t> m_text;
   std::vector<uint8_t> m_photo;
   std::vector<uint8_t> m_finger;
-  std::map<std::string, int> m_stepResults;
+  struct ScriptedResult {
+    int status;
+    int remaining;  // below 0: every call
+  };
+  std::map<std::string, ScriptedResult> m_stepResults;
   std::string m_heldStep;
   bool m_callHeld = false;
   std::string m_log;
