@@ -35,8 +35,7 @@ bool load(quorl::plugin::VendorLibrary& library) {
 
 bool allBound(const quorl::plugin::VendorLibrary& library) {
   for (const std::string& name : library.missing()) {
-    jxWriteInfo(kLogLoadFailure, "[%s][%s] %s", "JXRidcardImpl::JXRidcardImpl", "GetProcAddress failed",
-                name.c_str());
+    jxWriteInfo(kLogLoadFailure, "[%s][%s] %s", "JXRidcardImpl::JXRidcardImpl", "GetProcAddress failed", name.c_str());
   }
   return library.allBound();
 }
