@@ -91,8 +91,8 @@ void TestIdCardPortSearch::searchFindsTheReader_data() {
   QTest::addColumn<QStringList>("absentLines");
 
   const QStringList none;
-  QTest::newRow("last port good") << QByteArray("[JX]\nidcardPort=1003\n") << QList<int>{1001, 1003} << QList<int>{}
-                                  << none << false << 0 << QList<int>{1003} << QByteArray("[JX]\nidcardPort=1003\n")
+  QTest::newRow("last port good") << QByteArray("[jx]\nIdcardPort = 1003\n") << QList<int>{1001, 1003} << QList<int>{}
+                                  << none << false << 0 << QList<int>{1003} << QByteArray("[jx]\nIdcardPort = 1003\n")
                                   << none << none << QStringList{"OpenLastPort failed"};
   QTest::newRow("last port gone") << QByteArray("[JX]\nidcardPort=5\n") << QList<int>{1002} << QList<int>{} << none
                                   << false << 0 << QList<int>{1002} << QByteArray("[JX]\nidcardPort=1002\n") << none
@@ -112,6 +112,9 @@ void TestIdCardPortSearch::searchFindsTheReader_data() {
                                    << QList<int>{} << none << false << 0 << QList<int>{1002}
                                    << QByteArray("[Other]\na=1\n\n[JX]\nidcardPort=1002\nmode=2\n") << none << none
                                    << none;
+  QTest::newRow("key added to its section")
+      << QByteArray("[jx]\nmode=2\n\n[Other]\na=1\n") << QList<int>{1002} << QList<int>{} << none << false << 0
+      << QList<int>{1002} << QByteArray("[jx]\nmode=2\nidcardPort=1002\n\n[Other]\na=1\n") << none << none << none;
   QTest::newRow("serial found") << QByteArray() << QList<int>{12} << QList<int>{}
                                 << QStringList{"COM17", "COM3", "\\\\.\\COM12"} << false << 0 << QList<int>{12}
                                 << QByteArray("[JX]\nidcardPort=12\n") << QStringList{"COM3", "\\\\.\\COM12"}
