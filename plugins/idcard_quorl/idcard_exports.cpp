@@ -1,3 +1,5 @@
+#include <exception>
+
 #include "idcard_api.h"
 #include "jxr_idcard_impl.h"
 #include "plugin_instance.h"
@@ -6,18 +8,36 @@ namespace {
 
 quorl::plugin::PluginInstance<JXRidcardImpl> g_plugin;
 
+// Runs `call`; an exception never crosses into the host, it gives `fallback`.
+template <class Call, class Result>
+Result guarded(Call call, Result fallback) {
+  try {
+    return call();
+  } catch (const std::exception&) {
+    return fallback;
+  }
+}
+
 // Runs `call` on the instance, or gives `fallback` when there is none.
 template <class Call, class Result>
 Result withInstance(Call call, Result fallback) {
-  JXRidcardImpl* impl = g_plugin.get();
-  return impl ? call(*impl) : fallback;
+  return guarded(
+      [&] {
+        JXRidcardImpl* impl = g_plugin.get();
+        return impl ? call(*impl) : fallback;
+      },
+      fallback);
 }
 
 }  // namespace
 
-QUORL_PLUGIN_EXPORT int InitIdCard() { return g_plugin.init(); }
+QUORL_PLUGIN_EXPORT int InitIdCard() {
+  return guarded([] { return g_plugin.init(); }, quorl::plugin::kFail);
+}
 
-QUORL_PLUGIN_EXPORT int DeinitIdCard() { return g_plugin.deinit(); }
+QUORL_PLUGIN_EXPORT int DeinitIdCard() {
+  return guarded([] { return g_plugin.deinit(); }, quorl::plugin::kFail);
+}
 
 QUORL_PLUGIN_EXPORT int DiscernIdCard(CardEventCallback callback, void* user) {
   return withInstance([&](JXRidcardImpl& impl) { return impl.Discern(callback, user); }, quorl::plugin::kFail);
