@@ -1,0 +1,47 @@
+#include "sdtapi_sim.h"
+
+#include "simulated_reader.h"
+#include "standin_text.h"
+
+namespace {
+
+std::vector<uint8_t> bytes(const unsigned char* data, unsigned length) {
+  return data ? std::vector<uint8_t>(data, data + length) : std::vector<uint8_t>();
+}
+
+}  // namespace
+
+void sdtSimClear(void) { SimulatedReader::instance().clear(); }
+
+void sdtSimAddPort(int port, int samStatus) { SimulatedReader::instance().addPort(port, samStatus); }
+
+void sdtSimRemovePort(int port) { SimulatedReader::instance().removePort(port); }
+
+void sdtSimPutCard(const unsigned char* text, unsigned textLength, const unsigned char* photo, unsigned photoLength,
+                   const unsigned char* finger, unsigned fingerLength) {
+  SimulatedReader::instance().putCard(bytes(text, textLength), bytes(photo, photoLength), bytes(finger, fingerLength));
+}
+
+void sdtSimTakeCard(void) { SimulatedReader::instance().takeCard(); }
+
+void sdtSimSetStepResult(const char* step, int status) {
+  SimulatedReader::instance().setStepResult(step ? step : "", status);
+}
+
+void sdtSimSetStepResultTimes(const char* step, int status, int times) {
+  SimulatedReader::instance().setStepResult(step ? step : "", status, times);
+}
+
+void sdtSimHoldStep(const char* step) { SimulatedReader::instance().holdStep(step ? step : ""); }
+
+int sdtSimWaitHeld(int timeoutMs) { return SimulatedReader::instance().waitHeld(timeoutMs) ? 1 : 0; }
+
+void sdtSimReleaseStep(void) { SimulatedReader::instance().releaseStep(); }
+
+int sdtSimCallLog(char* buffer, int size) {
+  return standin::copyText(SimulatedReader::instance().callLog(), buffer, size);
+}
+
+int sdtSimClosedPortCalls(void) { return SimulatedReader::instance().closedPortCalls(); }
+
+int sdtSimOpenPortCount(void) { return SimulatedReader::instance().openPortCount(); }

@@ -1,0 +1,236 @@
+#include "simulated_reader.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "sdtapi.h"
+#include "standin_trace.h"
+
+namespace {
+
+constexpr int kPortFailure = 0x01;
+constexpr int kFindFailure = 0x80;
+constexpr int kSelectFailure = 0x81;
+constexpr int kReadFailure = 0x41;
+constexpr int kIdleReaderPort = 1001;
+
+std::string hex(int status) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(status));
+  return text;
+}
+
+void copyOut(const std::vector<uint8_t>& data, unsigned char* buffer, unsigned int* length) {
+  if (buffer) {
+    std::copy(data.begin(), data.end(), buffer);
+  }
+  if (length) {
+    *length = static_cast<unsigned int>(data.size());
+  }
+}
+
+std::vector<uint8_t> cut(std::vector<uint8_t> data, size_t size) {
+  if (data.size() > size) {
+    data.resize(size);
+  }
+  return data;
+}
+
+}  // namespace
+
+SimulatedReader& SimulatedReader::instance() {
+  static SimulatedReader reader;
+  return reader;
+}
+
+SimulatedReader::SimulatedReader() { m_samStatusByPort[kIdleReaderPort] = sdtapi::kStatusOk; }
+
+SimulatedReader::~SimulatedReader() {
+  for (int port : m_openPorts) {
+    standin::traceLine("sdtapi error: port " + std::to_string(port) + " still open at shut-down");
+  }
+}
+
+void SimulatedReader::passHold(const std::string& step, std::unique_lock<std::mutex>& lock) {
+  if (m_heldStep != step) {
+    return;
+  }
+  m_callHeld = true;
+  m_holdChanged.notify_all();
+  m_holdChanged.wait(lock, [this, &step] { return m_heldStep != step; });
+  m_callHeld = false;
+}
+
+bool SimulatedReader::isOpen(const std::string& step, int port) {
+  if (m_openPorts.count(port)) {
+    return true;
+  }
+  ++m_closedPortCalls;
+  standin::traceLine("sdtapi error: " + step + " on port " + std::to_string(port) + " which is not open");
+  return false;
+}
+
+int SimulatedReader::answer(const std::string& step, const std::string& arguments, int status) {
+  const auto scripted = m_stepResults.find(step);
+  if (scripted != m_stepResults.end()) {
+    status = scripted->second.status;
+    if (scripted->second.remaining > 0 && --scripted->second.remaining == 0) {
+      m_stepResults.erase(scripted);
+    }
+  }
+  const std::string line = step + "(" + arguments + ")=" + hex(status);
+  m_log += line + '\n';
+  standin::traceLine("sdtapi " + line);
+  return status;
+}
+
+int SimulatedReader::openPort(int port) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  const std::string step = "SDT_OpenPort";
+  passHold(step, lock);
+  // A port opens once: a second open before the close fails, as on an exclusive device.
+  const bool opens = m_samStatusByPort.count(port) && !m_openPorts.count(port);
+  const int status = answer(step, std::to_string(port), opens ? sdtapi::kStatusOk : kPortFailure);
+  if (opens && status == sdtapi::kStatusOk) {
+    m_openPorts.insert(port);
+  }
+  return status;
+}
+
+int SimulatedReader::closePort(int port) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  const std::string step = "SDT_ClosePort";
+  passHold(step, lock);
+  const bool open = isOpen(step, port);
+  // A scripted failure still releases the port: the device is gone either way.
+  m_openPorts.erase(port);
+  return answer(step, std::to_string(port), open ? sdtapi::kStatusOk : kPortFailure);
+}
+
+int SimulatedReader::samStatus(int port) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  const std::string step = "SDT_GetSAMStatus";
+  passHold(step, lock);
+  const int status = isOpen(step, port) ? m_samStatusByPort[port] : kPortFailure;
+  return answer(step, std::to_string(port), status);
+}
+
+int SimulatedReader::findCard(int port) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  const std::string step = "SDT_StartFindIDCard";
+  passHold(step, lock);
+  int status = kPortFailure;
+  if (isOpen(step, port)) {
+    status = m_cardPresent ? sdtapi::kStatusCardFound : kFindFailure;
+  }
+  return answer(step, std::to_string(port), status);
+}
+
+int SimulatedReader::selectCard(int port) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  const std::string step = "SDT_SelectIDCard";
+  passHold(step, lock);
+  int status = kPortFailure;
+  if (isOpen(step, port)) {
+    status = m_cardPresent ? sdtapi::kStatusOk : kSelectFailure;
+  }
+  return answer(step, std::to_string(port), status);
+}
+
+int SimulatedReader::readCard(int port, unsigned char* text, unsigned int* textLength, unsigned char* photo,
+                              unsigned int* photoLength, unsigned char* finger, unsigned int* fingerLength) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  const std::string step = "SDT_ReadBaseFPMsg";
+  passHold(step, lock);
+  int status = kPortFailure;
+  if (isOpen(step, port)) {
+    status = m_cardPresent ? sdtapi::kStatusOk : kReadFailure;
+  }
+  status = answer(step, std::to_string(port), status);
+  if (status == sdtapi::kStatusOk) {
+    copyOut(m_text, text, textLength);
+    copyOut(m_photo, photo, photoLength);
+    copyOut(m_finger, finger, fingerLength);
+  }
+  return status;
+}
+
+void SimulatedReader::clear() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_samStatusByPort.clear();
+  m_openPorts.clear();
+  m_cardPresent = false;
+  m_text.clear();
+  m_photo.clear();
+  m_finger.clear();
+  m_stepResults.clear();
+  m_heldStep.clear();
+  m_holdChanged.notify_all();
+  m_log.clear();
+  m_closedPortCalls = 0;
+}
+
+void SimulatedReader::addPort(int port, int samStatus) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_samStatusByPort[port] = samStatus;
+}
+
+void SimulatedReader::removePort(int port) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_samStatusByPort.erase(port);
+}
+
+void SimulatedReader::putCard(std::vector<uint8_t> text, std::vector<uint8_t> photo, std::vector<uint8_t> finger) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_cardPresent = true;
+  m_text = cut(std::move(text), sdtapi::kTextSize);
+  m_photo = cut(std::move(photo), sdtapi::kPhotoSize);
+  m_finger = cut(std::move(finger), sdtapi::kFingerSize);
+}
+
+void SimulatedReader::takeCard() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_cardPresent = false;
+}
+
+void SimulatedReader::setStepResult(const std::string& step, int status, int times) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (status == 0 || times == 0) {
+    m_stepResults.erase(step);
+  } else {
+    m_stepResults[step] = ScriptedResult{status, times};
+  }
+}
+
+void SimulatedReader::holdStep(const std::string& step) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_heldStep = step;
+}
+
+bool SimulatedReader::waitHeld(int timeoutMs) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  return m_holdChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_callHeld; });
+}
+
+void SimulatedReader::releaseStep() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_heldStep.clear();
+  m_holdChanged.notify_all();
+}
+
+std::string SimulatedReader::callLog() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_log;
+}
+
+int SimulatedReader::closedPortCalls() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_closedPortCalls;
+}
+
+int SimulatedReader::openPortCount() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return static_cast<int>(m_openPorts.size());
+}

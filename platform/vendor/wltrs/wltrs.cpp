@@ -1,0 +1,83 @@
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+
+#include "standin_text.h"
+#include "standin_trace.h"
+#include "wlt_decoder.h"
+#include "wltrs_sim.h"
+
+namespace {
+
+constexpr int kDecoded = 1;
+constexpr int kUnreadable = -1;
+constexpr int kNoPhoto = -2;
+constexpr int kUnknownInterface = -3;
+constexpr int kNotWritten = -4;
+
+struct CallRecord {
+  std::mutex mutex;
+  int calls = 0;
+  std::string lastPath;
+};
+
+CallRecord& callRecord() {
+  static CallRecord record;
+  return record;
+}
+
+int decode(const std::string& wltPath, int interfaceNo) {
+  if (interfaceNo != 1 && interfaceNo != 2) {
+    return kUnknownInterface;
+  }
+  std::ifstream in(wltPath, std::ios::binary);
+  if (!in) {
+    return kUnreadable;
+  }
+  const std::vector<uint8_t> wlt{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const auto photo = decodeWltPhoto(wlt);
+  if (!photo) {
+    return kNoPhoto;
+  }
+  const size_t slash = wltPath.rfind('/');
+  const std::string bmpPath = (slash == std::string::npos ? std::string() : wltPath.substr(0, slash + 1)) + "zp.bmp";
+  return quorl::bmp::write(bmpPath, *photo) ? kDecoded : kNotWritten;
+}
+
+}  // namespace
+
+int GetBmp(const char* wltPath, int interfaceNo) {
+  const std::string given = wltPath ? wltPath : "";
+  {
+    CallRecord& record = callRecord();
+    std::lock_guard<std::mutex> lock(record.mutex);
+    ++record.calls;
+    record.lastPath = given;
+  }
+  std::string path = given;
+  std::replace(path.begin(), path.end(), '\\', '/');
+  const int result = decode(path, interfaceNo);
+  standin::traceLine("WltRS GetBmp(" + given + ", " + std::to_string(interfaceNo) + ")=" + std::to_string(result));
+  return result;
+}
+
+void wltSimClear(void) {
+  CallRecord& record = callRecord();
+  std::lock_guard<std::mutex> lock(record.mutex);
+  record.calls = 0;
+  record.lastPath.clear();
+}
+
+int wltSimCallCount(void) {
+  CallRecord& record = callRecord();
+  std::lock_guard<std::mutex> lock(record.mutex);
+  return record.calls;
+}
+
+int wltSimLastPath(char* buffer, int size) {
+  CallRecord& record = callRecord();
+  std::lock_guard<std::mutex> lock(record.mutex);
+  return standin::copyText(record.lastPath, buffer, size);
+}
