@@ -244,7 +244,5 @@ int JXRreaderImpl::CpuGetRecordNumber() const {
 
 int JXRreaderImpl::CpuGetBankCardRecord(int index, char* buffer) const {
   std::lock_guard<std::mutex> lock(m_lock);
-  if (index < 0 || index >= static_cast<int>(m_txRecords.size()))
-    return kFail;
-  return copyText(m_txRecords[size_t(index)], buffer);
+  return copyEntry(m_txRecords, index, buffer);
 }

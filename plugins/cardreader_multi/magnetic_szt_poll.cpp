@@ -123,7 +123,7 @@ int JXRreaderImpl::GetShenZhenTongCardRecordNumber() const {
 
 int JXRreaderImpl::GetShenZhenTongCardRecord(int index, char* buffer) const {
   std::lock_guard<std::mutex> lock(m_lock);
-  if (index < 0 || index >= static_cast<int>(m_sztRecords.size()))
-    return kFail;
-  return copyText(m_sztRecords[size_t(index)], buffer) - 1;
+  // Unlike every other text getter: the length without the terminator.
+  const int result = copyEntry(m_sztRecords, index, buffer);
+  return result == kFail ? kFail : result - 1;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace quorl::plugin {
 
@@ -13,6 +14,13 @@ inline int copyText(const std::string& text, char* buffer) {
   if (buffer)
     std::memcpy(buffer, text.c_str(), text.size() + 1);
   return static_cast<int>(text.size()) + 1;
+}
+
+// Entry `index` of a stored list by the same rule; -1 for an index outside the list.
+inline int copyEntry(const std::vector<std::string>& entries, int index, char* buffer) {
+  if (index < 0 || index >= static_cast<int>(entries.size()))
+    return -1;
+  return copyText(entries[static_cast<size_t>(index)], buffer);
 }
 
 // Text of a fixed-size vendor buffer up to its first NUL, never past its end.

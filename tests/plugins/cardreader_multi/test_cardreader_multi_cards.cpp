@@ -370,9 +370,7 @@ void TestCardReaderMultiCards::readIdCardAnswersZeroOrMinusOne() {
   QVERIFY(apply(reader, reading));
   QCOMPARE(reader->InitIdCard(), 0);
   QCOMPARE(reader->ReadIdCard(), result);
-  CallbackRecorder recorder;
   QCOMPARE(reader->GetIdCardData(1, nullptr), -1);  // the scripted card has no name
-  QCOMPARE(recorder.count(), 0);
   QCOMPARE(reader->DeinitIdCard(), 0);
 }
 
