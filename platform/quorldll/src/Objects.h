@@ -1,0 +1,129 @@
+#pragma once
+
+#include "LiveEffects.h"
+#include "quorlDll.h"
+
+#include "quorl/rig/HandleTable.h"
+#include "quorl/rig/Worker.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QRect>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+
+// The objects behind the library's handles.
+namespace quorl::dll {
+
+using rig::HandleTable;
+
+struct Device : HandleTable::Object {
+    explicit Device(int camera)
+        : camera(camera)
+    {
+    }
+    const int camera;  // rig camera index
+};
+
+struct Video : HandleTable::Object {
+    Video(int camera, QSize size, double fps)
+        : camera(camera)
+        , size(size)
+        , fps(fps)
+    {
+    }
+    // The current frame with the live effects, or a null image when the camera left the rig.
+    QImage grab() const;
+    // Frame size after rotation.
+    QSize frameSize() const;
+    LiveEffects currentEffects() const;
+    template <class Change>
+    void changeEffects(Change change)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        change(effects);
+    }
+
+    const int camera;
+    const QSize size;  // as opened
+    const double fps;
+    const std::chrono::steady_clock::time_point opened = std::chrono::steady_clock::now();
+    std::atomic<bool> released{false};
+    std::atomic<bool> moveDetection{false};
+    rig::Worker arrival;
+
+private:
+    mutable std::mutex mutex;
+    LiveEffects effects;
+};
+
+struct View : HandleTable::Object {
+};
+
+struct Image : HandleTable::Object {
+    Image(QImage pixels, int camera)
+        : camera(camera)
+        , pixels(std::move(pixels))
+    {
+    }
+    QImage copy() const
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return pixels;
+    }
+    template <class Change>
+    void change(Change edit)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        edit(pixels);
+    }
+
+    const int camera;  // source camera, -1 for none
+
+private:
+    mutable std::mutex mutex;
+    QImage pixels;
+};
+
+struct Memory : HandleTable::Object {
+    explicit Memory(QByteArray bytes)
+        : bytes(std::move(bytes))
+    {
+    }
+    const QByteArray bytes;
+};
+
+struct Rect : HandleTable::Object {
+    explicit Rect(QRect rect)
+        : rect(rect)
+    {
+    }
+    const QRect rect;
+};
+
+class Capture;
+
+// The kind name and handle type of each object type.
+template <class T>
+struct KindOf;
+
+#define QUORL_HANDLE_KIND(Type, kindName, HandleType)  \
+    template <>                                       \
+    struct KindOf<Type> {                             \
+        static constexpr const char *name = kindName; \
+        using Handle = HandleType;                    \
+    };
+
+QUORL_HANDLE_KIND(Device, "device", QuorlDevice)
+QUORL_HANDLE_KIND(Video, "video", QuorlVideo)
+QUORL_HANDLE_KIND(View, "view", QuorlView)
+QUORL_HANDLE_KIND(Image, "image", QuorlImage)
+QUORL_HANDLE_KIND(Memory, "memory", QuorlMemory)
+QUORL_HANDLE_KIND(Rect, "rect", QuorlRect)
+QUORL_HANDLE_KIND(Capture, "capture", QuorlVideoCap)
+
+#undef QUORL_HANDLE_KIND
+
+}  // namespace quorl::dll
