@@ -1,6 +1,6 @@
+#include "serial/pty_peer.h"
 #include "serial_port.h"
 #include "serial_port_map.h"
-#include "serial/pty_peer.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -9,312 +9,299 @@
 
 #include <future>
 
-using quorl::SerialPort;
+using quorl::plugin::SerialPort;
 using quorl::test::PtyPeer;
 using namespace std::chrono_literals;
 
 namespace {
 
 // A device that only listens.
-std::unique_ptr<PtyPeer> silentPeer()
-{
-    return std::make_unique<PtyPeer>(1, nullptr);
-}
+std::unique_ptr<PtyPeer> silentPeer() { return std::make_unique<PtyPeer>(1, nullptr); }
 
 }  // namespace
 
 class SerialPortTest : public QObject {
-    Q_OBJECT
+  Q_OBJECT
 
-private slots:
-    void init();
-    void cleanup();
+ private slots:
+  void init();
+  void cleanup();
 
-    void portNames_data();
-    void portNames();
-    void resolvesThroughSerialDir_data();
-    void resolvesThroughSerialDir();
-    void resolvesThroughSerialIni_data();
-    void resolvesThroughSerialIni();
+  void portNames_data();
+  void portNames();
+  void resolvesThroughSerialDir_data();
+  void resolvesThroughSerialDir();
+  void resolvesThroughSerialIni_data();
+  void resolvesThroughSerialIni();
 
-    void opensRawWithTheLineSettings();
-    void opensExclusively();
-    void refusesUnmappedAndNonTerminalPorts();
+  void opensRawWithTheLineSettings();
+  void opensExclusively();
+  void refusesUnmappedAndNonTerminalPorts();
 
-    void readEndsAtTheTotalTimeout();
-    void readJoinsBytesWithinTheInterval();
-    void readEndsAtAPauseLongerThanTheInterval();
-    void readEndsWhenTheBufferIsFull();
-    void hangUpFailsReadWriteAndBytesWaiting();
-    void abortEndsAPendingReadOnly();
-    void purgeDropsWaitingInput();
-    void writeSendsTheBytes();
+  void readEndsAtTheTotalTimeout();
+  void readJoinsBytesWithinTheInterval();
+  void readEndsAtAPauseLongerThanTheInterval();
+  void readEndsWhenTheBufferIsFull();
+  void hangUpFailsReadWriteAndBytesWaiting();
+  void abortEndsReadsUntilResumed();
+  void purgeDropsWaitingInput();
+  void writeSendsTheBytes();
 
-private:
-    void open(SerialPort &port, PtyPeer &peer, int number = 3);
+ private:
+  void open(SerialPort& port, PtyPeer& peer, int number = 3);
 
-    std::unique_ptr<QTemporaryDir> m_scratch;
+  std::unique_ptr<QTemporaryDir> m_scratch;
 };
 
-void SerialPortTest::init()
-{
-    m_scratch = std::make_unique<QTemporaryDir>();
-    QVERIFY(QDir(m_scratch->path()).mkpath("serial"));
-    QVERIFY(QDir(m_scratch->path()).mkpath("config/Quorl/Cfg"));
-    qputenv("QUORL_SERIAL_DIR", QFile::encodeName(m_scratch->filePath("serial")));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_scratch->filePath("config")));
+void SerialPortTest::init() {
+  m_scratch = std::make_unique<QTemporaryDir>();
+  QVERIFY(QDir(m_scratch->path()).mkpath("serial"));
+  QVERIFY(QDir(m_scratch->path()).mkpath("config/Quorl/Cfg"));
+  qputenv("QUORL_SERIAL_DIR", QFile::encodeName(m_scratch->filePath("serial")));
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_scratch->filePath("config")));
 }
 
-void SerialPortTest::cleanup()
-{
-    m_scratch.reset();
+void SerialPortTest::cleanup() { m_scratch.reset(); }
+
+void SerialPortTest::open(SerialPort& port, PtyPeer& peer, int number) {
+  QVERIFY(peer.bindAs(m_scratch->filePath("serial").toStdString(), number));
+  QVERIFY(port.open(quorl::plugin::serialPortName(number)));
 }
 
-void SerialPortTest::open(SerialPort &port, PtyPeer &peer, int number)
-{
-    QVERIFY(peer.bindAs(m_scratch->filePath("serial").toStdString(), number));
-    QVERIFY(port.open(quorl::serialPortName(number)));
+void SerialPortTest::portNames_data() {
+  QTest::addColumn<int>("number");
+  QTest::addColumn<QString>("name");
+  QTest::newRow("one digit") << 3 << "COM3";
+  QTest::newRow("last one-digit") << 9 << "COM9";
+  QTest::newRow("first two-digit") << 10 << "\\\\.\\COM10";
+  QTest::newRow("three digits") << 256 << "\\\\.\\COM256";
 }
 
-void SerialPortTest::portNames_data()
-{
-    QTest::addColumn<int>("number");
-    QTest::addColumn<QString>("name");
-    QTest::newRow("one digit") << 3 << "COM3";
-    QTest::newRow("last one-digit") << 9 << "COM9";
-    QTest::newRow("first two-digit") << 10 << "\\\\.\\COM10";
-    QTest::newRow("three digits") << 256 << "\\\\.\\COM256";
+void SerialPortTest::portNames() {
+  QFETCH(int, number);
+  QFETCH(QString, name);
+  QCOMPARE(QString::fromStdString(quorl::plugin::serialPortName(number)), name);
+  QCOMPARE(quorl::plugin::serialPortNumber(name.toStdString()), number);
 }
 
-void SerialPortTest::portNames()
-{
-    QFETCH(int, number);
-    QFETCH(QString, name);
-    QCOMPARE(QString::fromStdString(quorl::serialPortName(number)), name);
-    QCOMPARE(quorl::serialPortNumber(name.toStdString()), number);
+void SerialPortTest::resolvesThroughSerialDir_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<bool>("found");
+  QTest::newRow("COM3") << "COM3" << true;
+  QTest::newRow("lower case") << "com3" << true;
+  QTest::newRow("device namespace") << "\\\\.\\COM12" << true;
+  QTest::newRow("unmapped") << "COM4" << false;
+  QTest::newRow("number zero") << "COM0" << false;
+  QTest::newRow("trailing text") << "COM3x" << false;
+  QTest::newRow("no number") << "COM" << false;
+  QTest::newRow("other device") << "LPT1" << false;
+  QTest::newRow("path") << "../COM3" << false;
 }
 
-void SerialPortTest::resolvesThroughSerialDir_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("found");
-    QTest::newRow("COM3") << "COM3" << true;
-    QTest::newRow("lower case") << "com3" << true;
-    QTest::newRow("device namespace") << "\\\\.\\COM12" << true;
-    QTest::newRow("unmapped") << "COM4" << false;
-    QTest::newRow("number zero") << "COM0" << false;
-    QTest::newRow("trailing text") << "COM3x" << false;
-    QTest::newRow("no number") << "COM" << false;
-    QTest::newRow("other device") << "LPT1" << false;
-    QTest::newRow("path") << "../COM3" << false;
+void SerialPortTest::resolvesThroughSerialDir() {
+  QFETCH(QString, name);
+  QFETCH(bool, found);
+  PtyPeer peer(1, nullptr);
+  const std::string dir = m_scratch->filePath("serial").toStdString();
+  QVERIFY(peer.bindAs(dir, 3));
+  QVERIFY(peer.bindAs(dir, 12));
+  const std::string device = quorl::plugin::resolveSerialPort(name.toStdString());
+  QCOMPARE(!device.empty(), found);
+  if (found)
+    QCOMPARE(QFileInfo(QString::fromStdString(device)).canonicalFilePath(), QString::fromStdString(peer.devicePath()));
 }
 
-void SerialPortTest::resolvesThroughSerialDir()
-{
-    QFETCH(QString, name);
-    QFETCH(bool, found);
-    PtyPeer peer(1, nullptr);
-    const std::string dir = m_scratch->filePath("serial").toStdString();
-    QVERIFY(peer.bindAs(dir, 3));
-    QVERIFY(peer.bindAs(dir, 12));
-    const std::string device = quorl::resolveSerialPort(name.toStdString());
-    QCOMPARE(!device.empty(), found);
-    if (found)
-        QCOMPARE(QFileInfo(QString::fromStdString(device)).canonicalFilePath(), QString::fromStdString(peer.devicePath()));
+void SerialPortTest::resolvesThroughSerialIni_data() {
+  QTest::addColumn<QString>("ini");
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("device");
+  QTest::newRow("name first") << "[SERIALCOMM]\nCOM5=/dev/ttyUSB0\n"
+                              << "COM5"
+                              << "/dev/ttyUSB0";
+  QTest::newRow("device first") << "[SERIALCOMM]\r\n/dev/ttyS1 = COM2\r\n"
+                                << "COM2"
+                                << "/dev/ttyS1";
+  QTest::newRow("two digits") << "[serialcomm]\nCOM11=/dev/ttyACM0\n"
+                              << "\\\\.\\COM11"
+                              << "/dev/ttyACM0";
+  QTest::newRow("other section") << "[OTHER]\nCOM5=/dev/ttyUSB0\n"
+                                 << "COM5"
+                                 << "";
+  QTest::newRow("other port") << "[SERIALCOMM]\nCOM15=/dev/ttyUSB0\n"
+                              << "COM5"
+                              << "";
+  QTest::newRow("serial dir first") << "[SERIALCOMM]\nCOM3=/dev/ttyUSB0\n"
+                                    << "COM3"
+                                    << "serial dir";
 }
 
-void SerialPortTest::resolvesThroughSerialIni_data()
-{
-    QTest::addColumn<QString>("ini");
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("device");
-    QTest::newRow("name first") << "[SERIALCOMM]\nCOM5=/dev/ttyUSB0\n" << "COM5" << "/dev/ttyUSB0";
-    QTest::newRow("device first") << "[SERIALCOMM]\r\n/dev/ttyS1 = COM2\r\n" << "COM2" << "/dev/ttyS1";
-    QTest::newRow("two digits") << "[serialcomm]\nCOM11=/dev/ttyACM0\n" << "\\\\.\\COM11" << "/dev/ttyACM0";
-    QTest::newRow("other section") << "[OTHER]\nCOM5=/dev/ttyUSB0\n" << "COM5" << "";
-    QTest::newRow("other port") << "[SERIALCOMM]\nCOM15=/dev/ttyUSB0\n" << "COM5" << "";
-    QTest::newRow("serial dir first") << "[SERIALCOMM]\nCOM3=/dev/ttyUSB0\n" << "COM3" << "serial dir";
+void SerialPortTest::resolvesThroughSerialIni() {
+  QFETCH(QString, ini);
+  QFETCH(QString, name);
+  QFETCH(QString, device);
+  PtyPeer peer(1, nullptr);
+  QVERIFY(peer.bindAs(m_scratch->filePath("serial").toStdString(), 3));
+  QFile file(m_scratch->filePath("config/Quorl/Cfg/serial.ini"));
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write(ini.toUtf8());
+  file.close();
+  const QString resolved = QString::fromStdString(quorl::plugin::resolveSerialPort(name.toStdString()));
+  if (device == "serial dir")
+    QCOMPARE(resolved, m_scratch->filePath("serial/COM3"));
+  else
+    QCOMPARE(resolved, device);
 }
 
-void SerialPortTest::resolvesThroughSerialIni()
-{
-    QFETCH(QString, ini);
-    QFETCH(QString, name);
-    QFETCH(QString, device);
-    PtyPeer peer(1, nullptr);
-    QVERIFY(peer.bindAs(m_scratch->filePath("serial").toStdString(), 3));
-    QFile file(m_scratch->filePath("config/Quorl/Cfg/serial.ini"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(ini.toUtf8());
-    file.close();
-    const QString resolved = QString::fromStdString(quorl::resolveSerialPort(name.toStdString()));
-    if (device == "serial dir")
-        QCOMPARE(resolved, m_scratch->filePath("serial/COM3"));
-    else
-        QCOMPARE(resolved, device);
+void SerialPortTest::opensRawWithTheLineSettings() {
+  PtyPeer peer(1, nullptr);
+  SerialPort port;
+  open(port, peer);
+  QVERIFY(port.configure({}));
+  const termios line = peer.lineSettings();
+  QCOMPARE(cfgetispeed(&line), speed_t(B9600));
+  QCOMPARE(cfgetospeed(&line), speed_t(B9600));
+  QCOMPARE(line.c_cflag & CSIZE, tcflag_t(CS8));
+  QCOMPARE(line.c_cflag & (PARENB | CSTOPB), tcflag_t(0));
+  QVERIFY(line.c_cflag & CLOCAL);
+  QCOMPARE(line.c_iflag & (INPCK | ICRNL | IXON | ISTRIP), tcflag_t(0));
+  QCOMPARE(line.c_lflag & (ICANON | ECHO | ISIG), tcflag_t(0));
+  QCOMPARE(line.c_oflag & OPOST, tcflag_t(0));
 }
 
-void SerialPortTest::opensRawWithTheLineSettings()
-{
-    PtyPeer peer(1, nullptr);
-    SerialPort port;
-    open(port, peer);
-    QVERIFY(port.configure({}));
-    const termios line = peer.lineSettings();
-    QCOMPARE(cfgetispeed(&line), speed_t(B9600));
-    QCOMPARE(cfgetospeed(&line), speed_t(B9600));
-    QCOMPARE(line.c_cflag & CSIZE, tcflag_t(CS8));
-    QCOMPARE(line.c_cflag & (PARENB | CSTOPB), tcflag_t(0));
-    QVERIFY(line.c_cflag & CLOCAL);
-    QCOMPARE(line.c_iflag & (INPCK | ICRNL | IXON | ISTRIP), tcflag_t(0));
-    QCOMPARE(line.c_lflag & (ICANON | ECHO | ISIG), tcflag_t(0));
-    QCOMPARE(line.c_oflag & OPOST, tcflag_t(0));
+void SerialPortTest::opensExclusively() {
+  PtyPeer peer(1, nullptr);
+  SerialPort first;
+  open(first, peer);
+  QVERIFY(peer.isExclusive());
+  SerialPort second;
+  QVERIFY(!second.open("COM3"));
+  first.close();
+  QVERIFY(!peer.isExclusive());
+  QVERIFY(second.open("COM3"));
 }
 
-void SerialPortTest::opensExclusively()
-{
-    PtyPeer peer(1, nullptr);
-    SerialPort first;
-    open(first, peer);
-    QVERIFY(peer.isExclusive());
-    SerialPort second;
-    QVERIFY(!second.open("COM3"));
-    first.close();
-    QVERIFY(!peer.isExclusive());
-    QVERIFY(second.open("COM3"));
+void SerialPortTest::refusesUnmappedAndNonTerminalPorts() {
+  SerialPort port;
+  QVERIFY(!port.open("COM7"));
+  QVERIFY(QFile::link("/dev/null", m_scratch->filePath("serial/COM7")));
+  QVERIFY(!port.open("COM7"));
+  QVERIFY(!port.isOpen());
+  char byte = 0;
+  QCOMPARE(port.read(&byte, 1), -1);
+  QCOMPARE(port.write(&byte, 1), -1);
+  QCOMPARE(port.bytesWaiting(), -1);
 }
 
-void SerialPortTest::refusesUnmappedAndNonTerminalPorts()
-{
-    SerialPort port;
-    QVERIFY(!port.open("COM7"));
-    QVERIFY(QFile::link("/dev/null", m_scratch->filePath("serial/COM7")));
-    QVERIFY(!port.open("COM7"));
-    QVERIFY(!port.isOpen());
-    char byte = 0;
-    QCOMPARE(port.read(&byte, 1), -1);
-    QCOMPARE(port.write(&byte, 1), -1);
-    QCOMPARE(port.bytesWaiting(), -1);
+void SerialPortTest::readEndsAtTheTotalTimeout() {
+  auto peer = silentPeer();
+  SerialPort port;
+  open(port, *peer);
+  port.setTimeouts({0, 10, 100, 0, 0});
+  char buffer[10];
+  QElapsedTimer timer;
+  timer.start();
+  QCOMPARE(port.read(buffer, sizeof buffer), 0);
+  QVERIFY(timer.elapsed() >= 195);
 }
 
-void SerialPortTest::readEndsAtTheTotalTimeout()
-{
-    auto peer = silentPeer();
-    SerialPort port;
-    open(port, *peer);
-    port.setTimeouts({0, 10, 100, 0, 0});
-    char buffer[10];
-    QElapsedTimer timer;
-    timer.start();
-    QCOMPARE(port.read(buffer, sizeof buffer), 0);
-    QVERIFY(timer.elapsed() >= 195);
-}
-
-void SerialPortTest::readJoinsBytesWithinTheInterval()
-{
-    auto peer = silentPeer();
-    SerialPort port;
-    open(port, *peer);
-    port.setTimeouts({200, 50, 200, 0, 0});
-    auto reading = std::async(std::launch::async, [&] {
-        char buffer[64] = {};
-        const int n = port.read(buffer, sizeof buffer);
-        return std::string(buffer, static_cast<size_t>(std::max(n, 0)));
-    });
-    peer->send("ABC");
-    std::this_thread::sleep_for(50ms);  // a gap inside one scan
-    peer->send("DEF");
-    QCOMPARE(QString::fromStdString(reading.get()), QString("ABCDEF"));
-}
-
-void SerialPortTest::readEndsAtAPauseLongerThanTheInterval()
-{
-    auto peer = silentPeer();
-    SerialPort port;
-    open(port, *peer);
-    port.setTimeouts({50, 0, 5000, 0, 0});
+void SerialPortTest::readJoinsBytesWithinTheInterval() {
+  auto peer = silentPeer();
+  SerialPort port;
+  open(port, *peer);
+  port.setTimeouts({200, 50, 200, 0, 0});
+  auto reading = std::async(std::launch::async, [&] {
     char buffer[64] = {};
-    peer->send("first");
-    QCOMPARE(port.read(buffer, sizeof buffer), 5);
-    QCOMPARE(QByteArray(buffer, 5), QByteArray("first"));
-    peer->send("second");
-    QCOMPARE(port.read(buffer, sizeof buffer), 6);
-    QCOMPARE(QByteArray(buffer, 6), QByteArray("second"));
+    const int n = port.read(buffer, sizeof buffer);
+    return std::string(buffer, static_cast<size_t>(std::max(n, 0)));
+  });
+  peer->send("ABC");
+  std::this_thread::sleep_for(50ms);  // a gap inside one scan
+  peer->send("DEF");
+  QCOMPARE(QString::fromStdString(reading.get()), QString("ABCDEF"));
 }
 
-void SerialPortTest::readEndsWhenTheBufferIsFull()
-{
-    auto peer = silentPeer();
-    SerialPort port;
-    open(port, *peer);
-    port.setTimeouts({0, 0, 5000, 0, 0});
-    peer->sendAtOnce("0123456789");
-    char buffer[7] = {};
-    QCOMPARE(port.read(buffer, sizeof buffer), 7);
-    QCOMPARE(QByteArray(buffer, 7), QByteArray("0123456"));
-    QCOMPARE(port.bytesWaiting(), 3);
+void SerialPortTest::readEndsAtAPauseLongerThanTheInterval() {
+  auto peer = silentPeer();
+  SerialPort port;
+  open(port, *peer);
+  port.setTimeouts({50, 0, 5000, 0, 0});
+  char buffer[64] = {};
+  peer->send("first");
+  QCOMPARE(port.read(buffer, sizeof buffer), 5);
+  QCOMPARE(QByteArray(buffer, 5), QByteArray("first"));
+  peer->send("second");
+  QCOMPARE(port.read(buffer, sizeof buffer), 6);
+  QCOMPARE(QByteArray(buffer, 6), QByteArray("second"));
 }
 
-void SerialPortTest::hangUpFailsReadWriteAndBytesWaiting()
-{
-    auto peer = silentPeer();
-    SerialPort port;
-    open(port, *peer);
-    port.setTimeouts({0, 0, 10000, 0, 1000});
-    auto reading = std::async(std::launch::async, [&] {
-        char buffer[64];
-        return port.read(buffer, sizeof buffer);
-    });
-    peer->send("partial");
-    peer->hangUp();
-    QCOMPARE(reading.wait_for(5s), std::future_status::ready);
-    QCOMPARE(reading.get(), -1);
-    QCOMPARE(port.bytesWaiting(), -1);
-    QCOMPARE(port.write("x", 1), -1);
+void SerialPortTest::readEndsWhenTheBufferIsFull() {
+  auto peer = silentPeer();
+  SerialPort port;
+  open(port, *peer);
+  port.setTimeouts({0, 0, 5000, 0, 0});
+  peer->sendAtOnce("0123456789");
+  char buffer[7] = {};
+  QCOMPARE(port.read(buffer, sizeof buffer), 7);
+  QCOMPARE(QByteArray(buffer, 7), QByteArray("0123456"));
+  QCOMPARE(port.bytesWaiting(), 3);
 }
 
-void SerialPortTest::abortEndsAPendingReadOnly()
-{
-    auto peer = silentPeer();
-    SerialPort port;
-    open(port, *peer);
-    port.setTimeouts({0, 0, 200, 0, 0});
-    QVERIFY(port.purge(quorl::kPurgeRxAbort));  // no read pending: nothing to end
-    peer->sendAtOnce("kept");
-    char buffer[4] = {};
-    QCOMPARE(port.read(buffer, sizeof buffer), 4);
-
-    port.setTimeouts({0, 0, 60000, 0, 0});
-    auto reading = std::async(std::launch::async, [&] { return port.read(buffer, sizeof buffer); });
-    QElapsedTimer timer;
-    timer.start();
-    while (reading.wait_for(20ms) != std::future_status::ready && timer.elapsed() < 10000)
-        QVERIFY(port.purge(quorl::kPurgeRxAbort));
-    QCOMPARE(reading.wait_for(0s), std::future_status::ready);
-    QCOMPARE(reading.get(), -1);
+void SerialPortTest::hangUpFailsReadWriteAndBytesWaiting() {
+  auto peer = silentPeer();
+  SerialPort port;
+  open(port, *peer);
+  port.setTimeouts({0, 0, 10000, 0, 1000});
+  auto reading = std::async(std::launch::async, [&] {
+    char buffer[64];
+    return port.read(buffer, sizeof buffer);
+  });
+  peer->send("partial");
+  peer->hangUp();
+  QCOMPARE(reading.wait_for(5s), std::future_status::ready);
+  QCOMPARE(reading.get(), -1);
+  QCOMPARE(port.bytesWaiting(), -1);
+  QCOMPARE(port.write("x", 1), -1);
 }
 
-void SerialPortTest::purgeDropsWaitingInput()
-{
-    auto peer = silentPeer();
-    SerialPort port;
-    open(port, *peer);
-    peer->sendAtOnce("stale");
-    QTRY_COMPARE(port.bytesWaiting(), 5);
-    QVERIFY(port.purge(quorl::kPurgeRxClear | quorl::kPurgeTxClear));
-    QCOMPARE(port.bytesWaiting(), 0);
+void SerialPortTest::abortEndsReadsUntilResumed() {
+  auto peer = silentPeer();
+  SerialPort port;
+  open(port, *peer);
+  port.setTimeouts({0, 0, 60000, 0, 0});
+  char buffer[4] = {};
+  auto reading = std::async(std::launch::async, [&] { return port.read(buffer, sizeof buffer); });
+  QCOMPARE(reading.wait_for(50ms), std::future_status::timeout);
+  QVERIFY(port.abortReads());
+  QCOMPARE(reading.wait_for(10s), std::future_status::ready);
+  QCOMPARE(reading.get(), -1);
+
+  peer->sendAtOnce("kept");
+  QTRY_COMPARE(port.bytesWaiting(), 4);
+  QCOMPARE(port.read(buffer, sizeof buffer), -1);
+  QVERIFY(port.resumeReads());
+  QCOMPARE(port.read(buffer, sizeof buffer), 4);
+  QCOMPARE(QByteArray(buffer, 4), QByteArray("kept"));
 }
 
-void SerialPortTest::writeSendsTheBytes()
-{
-    auto peer = silentPeer();
-    SerialPort port;
-    open(port, *peer);
-    port.setTimeouts({0, 0, 0, 100, 500});
-    const std::string bytes("\x7e\x00\x0a\x0d\xff", 5);
-    QCOMPARE(port.write(bytes.data(), bytes.size()), 5);
-    QVERIFY(peer->waitForReceived(5, 2s));
-    QCOMPARE(QByteArray::fromStdString(peer->received()), QByteArray::fromStdString(bytes));
+void SerialPortTest::purgeDropsWaitingInput() {
+  auto peer = silentPeer();
+  SerialPort port;
+  open(port, *peer);
+  peer->sendAtOnce("stale");
+  QTRY_COMPARE(port.bytesWaiting(), 5);
+  QVERIFY(port.purge(quorl::plugin::kPurgeRxClear | quorl::plugin::kPurgeTxClear));
+  QCOMPARE(port.bytesWaiting(), 0);
+}
+
+void SerialPortTest::writeSendsTheBytes() {
+  auto peer = silentPeer();
+  SerialPort port;
+  open(port, *peer);
+  port.setTimeouts({0, 0, 0, 100, 500});
+  const std::string bytes("\x7e\x00\x0a\x0d\xff", 5);
+  QCOMPARE(port.write(bytes.data(), bytes.size()), 5);
+  QVERIFY(peer->waitForReceived(5, 2s));
+  QCOMPARE(QByteArray::fromStdString(peer->received()), QByteArray::fromStdString(bytes));
 }
 
 QTEST_GUILESS_MAIN(SerialPortTest)
