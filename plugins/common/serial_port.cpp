@@ -142,6 +142,11 @@ bool SerialPort::resumeReads() {
   return m_abortFd >= 0 && (::read(m_abortFd, &count, sizeof count) == sizeof count || errno == EAGAIN);
 }
 
+bool SerialPort::readsAborted() const {
+  pollfd abort{m_abortFd, POLLIN, 0};
+  return m_abortFd >= 0 && poll(&abort, 1, 0) == 1;
+}
+
 int SerialPort::read(void* buffer, size_t size) {
   if (m_fd < 0) return -1;
   auto* bytes = static_cast<unsigned char*>(buffer);

@@ -59,6 +59,7 @@ class SerialPort {
   // resumeReads(), so that a reader being stopped cannot start a new one.
   bool abortReads();
   bool resumeReads();
+  bool readsAborted() const;
   // Bytes in the input queue, -1 when the port failed or hung up.
   int bytesWaiting() const;
 
