@@ -170,4 +170,3 @@ int ScannerPort::getData(char* buffer) {
   copyText(text, buffer);
   return kOk;
 }
-

@@ -80,9 +80,11 @@ SerialPort::~SerialPort() { close(); }
 bool SerialPort::open(const std::string& windowsName) {
   close();
   const std::string device = resolveSerialPort(windowsName);
-  if (device.empty()) return false;
+  if (device.empty())
+    return false;
   m_fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (m_fd < 0) return false;
+  if (m_fd < 0)
+    return false;
   termios raw{};
   // flock keeps out every other opener that locks, TIOCEXCL every other
   // opener without CAP_SYS_ADMIN.
@@ -123,7 +125,8 @@ bool SerialPort::configure(const SerialLineSettings& settings) {
       tcgetattr(m_fd, &tio) != 0)
     return false;
   tio.c_cflag = (tio.c_cflag & ~(CSIZE | PARENB | PARODD | CSTOPB)) | size | CLOCAL | CREAD;
-  if (settings.stopBits == 2) tio.c_cflag |= CSTOPB;
+  if (settings.stopBits == 2)
+    tio.c_cflag |= CSTOPB;
   tio.c_iflag &= ~INPCK;
   if (settings.parity != SerialParity::None) {
     tio.c_cflag |= PARENB | (settings.parity == SerialParity::Odd ? PARODD : 0);
@@ -148,7 +151,8 @@ bool SerialPort::readsAborted() const {
 }
 
 int SerialPort::read(void* buffer, size_t size) {
-  if (m_fd < 0) return -1;
+  if (m_fd < 0)
+    return -1;
   auto* bytes = static_cast<unsigned char*>(buffer);
   const auto total = deadlineAfter(m_timeouts.readTotalMultiplier, m_timeouts.readTotalConstant, size);
   const auto interval = std::chrono::milliseconds(m_timeouts.readInterval);
@@ -158,53 +162,66 @@ int SerialPort::read(void* buffer, size_t size) {
   while (got < size) {
     pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_abortFd, POLLIN, 0}};
     const int ready = poll(fds, 2, timeoutUntil(deadline));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready == 0) break;
+    if (ready < 0 && errno == EINTR)
+      continue;
+    if (ready == 0)
+      break;
     if (ready < 0 || fds[1].revents != 0 || (fds[0].revents & (POLLERR | POLLNVAL))) {
       result = -1;
       break;
     }
     const ssize_t n = ::read(m_fd, bytes + got, size - got);
-    if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EINTR))
+      continue;
     if (n <= 0) {
       result = -1;
       break;
     }
     got += static_cast<size_t>(n);
-    if (m_timeouts.readInterval != 0) deadline = std::min(total, Clock::now() + interval);
+    if (m_timeouts.readInterval != 0)
+      deadline = std::min(total, Clock::now() + interval);
   }
   return result < 0 ? -1 : static_cast<int>(got);
 }
 
 int SerialPort::write(const void* data, size_t size) {
-  if (m_fd < 0) return -1;
+  if (m_fd < 0)
+    return -1;
   const auto* bytes = static_cast<const unsigned char*>(data);
   const auto deadline = deadlineAfter(m_timeouts.writeTotalMultiplier, m_timeouts.writeTotalConstant, size);
   size_t sent = 0;
   while (sent < size) {
     pollfd fd{m_fd, POLLOUT, 0};
     const int ready = poll(&fd, 1, timeoutUntil(deadline));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready == 0) break;
-    if (ready < 0 || (fd.revents & (POLLERR | POLLHUP | POLLNVAL))) return -1;
+    if (ready < 0 && errno == EINTR)
+      continue;
+    if (ready == 0)
+      break;
+    if (ready < 0 || (fd.revents & (POLLERR | POLLHUP | POLLNVAL)))
+      return -1;
     const ssize_t n = ::write(m_fd, bytes + sent, size - sent);
-    if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-    if (n < 0) return -1;
+    if (n < 0 && (errno == EAGAIN || errno == EINTR))
+      continue;
+    if (n < 0)
+      return -1;
     sent += static_cast<size_t>(n);
   }
   return static_cast<int>(sent);
 }
 
 bool SerialPort::purge(unsigned flags) {
-  if (m_fd < 0) return false;
+  if (m_fd < 0)
+    return false;
   const bool tx = flags & kPurgeTxClear;
   const bool rx = flags & kPurgeRxClear;
-  if (!tx && !rx) return true;
+  if (!tx && !rx)
+    return true;
   return tcflush(m_fd, tx && rx ? TCIOFLUSH : (tx ? TCOFLUSH : TCIFLUSH)) == 0;
 }
 
 int SerialPort::bytesWaiting() const {
-  if (m_fd < 0) return -1;
+  if (m_fd < 0)
+    return -1;
   pollfd fd{m_fd, POLLIN, 0};
   int waiting = 0;
   if (poll(&fd, 1, 0) < 0 || (fd.revents & (POLLERR | POLLHUP | POLLNVAL)) || ioctl(m_fd, FIONREAD, &waiting) != 0)

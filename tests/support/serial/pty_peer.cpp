@@ -26,7 +26,8 @@ void writeAll(int fd, const char* data, size_t size) {
       poll(&out, 1, 100);
       continue;
     }
-    if (n <= 0) return;
+    if (n <= 0)
+      return;
     data += n;
     size -= static_cast<size_t>(n);
   }
@@ -39,7 +40,8 @@ PtyPeer::PtyPeer(size_t requestSize, Responder responder)
   char name[128] = {};
   // The slave stays open here as well, so the master keeps working while
   // the port's user closes and reopens the device.
-  if (openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
+  if (openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0)
+    throw std::runtime_error("openpty failed");
   m_devicePath = name;
   fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
   fcntl(m_master, F_SETFD, FD_CLOEXEC);
@@ -101,9 +103,11 @@ bool PtyPeer::isExclusive() const {
 }
 
 void PtyPeer::stopServing() {
-  if (!m_thread.joinable()) return;
+  if (!m_thread.joinable())
+    return;
   const uint64_t one = 1;
-  if (::write(m_wake, &one, sizeof one) != sizeof one) throw std::runtime_error("cannot wake the peer thread");
+  if (::write(m_wake, &one, sizeof one) != sizeof one)
+    throw std::runtime_error("cannot wake the peer thread");
   m_thread.join();
 }
 
@@ -111,12 +115,15 @@ void PtyPeer::serve() {
   std::string pending;
   for (;;) {
     pollfd fds[2] = {{m_master, POLLIN, 0}, {m_wake, POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
-    if (fds[1].revents != 0) return;
+    if (poll(fds, 2, -1) < 0 && errno != EINTR)
+      return;
+    if (fds[1].revents != 0)
+      return;
     char chunk[256];
     const ssize_t n = ::read(m_master, chunk, sizeof chunk);
     if (n <= 0) {
-      if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EINTR))
+        continue;
       return;
     }
     {

@@ -1,4 +1,4 @@
-#include "serial/pty_peer.h"
+#include "pty_peer.h"
 #include "serial_port.h"
 #include "serial_port_map.h"
 
@@ -20,7 +20,7 @@ std::unique_ptr<PtyPeer> silentPeer() { return std::make_unique<PtyPeer>(1, null
 
 }  // namespace
 
-class SerialPortTest : public QObject {
+class TestSerialPort : public QObject {
   Q_OBJECT
 
  private slots:
@@ -53,7 +53,7 @@ class SerialPortTest : public QObject {
   std::unique_ptr<QTemporaryDir> m_scratch;
 };
 
-void SerialPortTest::init() {
+void TestSerialPort::init() {
   m_scratch = std::make_unique<QTemporaryDir>();
   QVERIFY(QDir(m_scratch->path()).mkpath("serial"));
   QVERIFY(QDir(m_scratch->path()).mkpath("config/Quorl/Cfg"));
@@ -61,14 +61,14 @@ void SerialPortTest::init() {
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_scratch->filePath("config")));
 }
 
-void SerialPortTest::cleanup() { m_scratch.reset(); }
+void TestSerialPort::cleanup() { m_scratch.reset(); }
 
-void SerialPortTest::open(SerialPort& port, PtyPeer& peer, int number) {
+void TestSerialPort::open(SerialPort& port, PtyPeer& peer, int number) {
   QVERIFY(peer.bindAs(m_scratch->filePath("serial").toStdString(), number));
   QVERIFY(port.open(quorl::plugin::serialPortName(number)));
 }
 
-void SerialPortTest::portNames_data() {
+void TestSerialPort::portNames_data() {
   QTest::addColumn<int>("number");
   QTest::addColumn<QString>("name");
   QTest::newRow("one digit") << 3 << "COM3";
@@ -77,14 +77,14 @@ void SerialPortTest::portNames_data() {
   QTest::newRow("three digits") << 256 << "\\\\.\\COM256";
 }
 
-void SerialPortTest::portNames() {
+void TestSerialPort::portNames() {
   QFETCH(int, number);
   QFETCH(QString, name);
   QCOMPARE(QString::fromStdString(quorl::plugin::serialPortName(number)), name);
   QCOMPARE(quorl::plugin::serialPortNumber(name.toStdString()), number);
 }
 
-void SerialPortTest::resolvesThroughSerialDir_data() {
+void TestSerialPort::resolvesThroughSerialDir_data() {
   QTest::addColumn<QString>("name");
   QTest::addColumn<bool>("found");
   QTest::newRow("COM3") << "COM3" << true;
@@ -98,7 +98,7 @@ void SerialPortTest::resolvesThroughSerialDir_data() {
   QTest::newRow("path") << "../COM3" << false;
 }
 
-void SerialPortTest::resolvesThroughSerialDir() {
+void TestSerialPort::resolvesThroughSerialDir() {
   QFETCH(QString, name);
   QFETCH(bool, found);
   PtyPeer peer(1, nullptr);
@@ -111,7 +111,7 @@ void SerialPortTest::resolvesThroughSerialDir() {
     QCOMPARE(QFileInfo(QString::fromStdString(device)).canonicalFilePath(), QString::fromStdString(peer.devicePath()));
 }
 
-void SerialPortTest::resolvesThroughSerialIni_data() {
+void TestSerialPort::resolvesThroughSerialIni_data() {
   QTest::addColumn<QString>("ini");
   QTest::addColumn<QString>("name");
   QTest::addColumn<QString>("device");
@@ -135,7 +135,7 @@ void SerialPortTest::resolvesThroughSerialIni_data() {
                                     << "serial dir";
 }
 
-void SerialPortTest::resolvesThroughSerialIni() {
+void TestSerialPort::resolvesThroughSerialIni() {
   QFETCH(QString, ini);
   QFETCH(QString, name);
   QFETCH(QString, device);
@@ -152,7 +152,7 @@ void SerialPortTest::resolvesThroughSerialIni() {
     QCOMPARE(resolved, device);
 }
 
-void SerialPortTest::opensRawWithTheLineSettings() {
+void TestSerialPort::opensRawWithTheLineSettings() {
   PtyPeer peer(1, nullptr);
   SerialPort port;
   open(port, peer);
@@ -168,7 +168,7 @@ void SerialPortTest::opensRawWithTheLineSettings() {
   QCOMPARE(line.c_oflag & OPOST, tcflag_t(0));
 }
 
-void SerialPortTest::opensExclusively() {
+void TestSerialPort::opensExclusively() {
   PtyPeer peer(1, nullptr);
   SerialPort first;
   open(first, peer);
@@ -180,7 +180,7 @@ void SerialPortTest::opensExclusively() {
   QVERIFY(second.open("COM3"));
 }
 
-void SerialPortTest::refusesUnmappedAndNonTerminalPorts() {
+void TestSerialPort::refusesUnmappedAndNonTerminalPorts() {
   SerialPort port;
   QVERIFY(!port.open("COM7"));
   QVERIFY(QFile::link("/dev/null", m_scratch->filePath("serial/COM7")));
@@ -192,7 +192,7 @@ void SerialPortTest::refusesUnmappedAndNonTerminalPorts() {
   QCOMPARE(port.bytesWaiting(), -1);
 }
 
-void SerialPortTest::readEndsAtTheTotalTimeout() {
+void TestSerialPort::readEndsAtTheTotalTimeout() {
   auto peer = silentPeer();
   SerialPort port;
   open(port, *peer);
@@ -204,7 +204,7 @@ void SerialPortTest::readEndsAtTheTotalTimeout() {
   QVERIFY(timer.elapsed() >= 195);
 }
 
-void SerialPortTest::readJoinsBytesWithinTheInterval() {
+void TestSerialPort::readJoinsBytesWithinTheInterval() {
   auto peer = silentPeer();
   SerialPort port;
   open(port, *peer);
@@ -220,7 +220,7 @@ void SerialPortTest::readJoinsBytesWithinTheInterval() {
   QCOMPARE(QString::fromStdString(reading.get()), QString("ABCDEF"));
 }
 
-void SerialPortTest::readEndsAtAPauseLongerThanTheInterval() {
+void TestSerialPort::readEndsAtAPauseLongerThanTheInterval() {
   auto peer = silentPeer();
   SerialPort port;
   open(port, *peer);
@@ -234,7 +234,7 @@ void SerialPortTest::readEndsAtAPauseLongerThanTheInterval() {
   QCOMPARE(QByteArray(buffer, 6), QByteArray("second"));
 }
 
-void SerialPortTest::readEndsWhenTheBufferIsFull() {
+void TestSerialPort::readEndsWhenTheBufferIsFull() {
   auto peer = silentPeer();
   SerialPort port;
   open(port, *peer);
@@ -246,7 +246,7 @@ void SerialPortTest::readEndsWhenTheBufferIsFull() {
   QCOMPARE(port.bytesWaiting(), 3);
 }
 
-void SerialPortTest::hangUpFailsReadWriteAndBytesWaiting() {
+void TestSerialPort::hangUpFailsReadWriteAndBytesWaiting() {
   auto peer = silentPeer();
   SerialPort port;
   open(port, *peer);
@@ -263,7 +263,7 @@ void SerialPortTest::hangUpFailsReadWriteAndBytesWaiting() {
   QCOMPARE(port.write("x", 1), -1);
 }
 
-void SerialPortTest::abortEndsReadsUntilResumed() {
+void TestSerialPort::abortEndsReadsUntilResumed() {
   auto peer = silentPeer();
   SerialPort port;
   open(port, *peer);
@@ -283,7 +283,7 @@ void SerialPortTest::abortEndsReadsUntilResumed() {
   QCOMPARE(QByteArray(buffer, 4), QByteArray("kept"));
 }
 
-void SerialPortTest::purgeDropsWaitingInput() {
+void TestSerialPort::purgeDropsWaitingInput() {
   auto peer = silentPeer();
   SerialPort port;
   open(port, *peer);
@@ -293,7 +293,7 @@ void SerialPortTest::purgeDropsWaitingInput() {
   QCOMPARE(port.bytesWaiting(), 0);
 }
 
-void SerialPortTest::writeSendsTheBytes() {
+void TestSerialPort::writeSendsTheBytes() {
   auto peer = silentPeer();
   SerialPort port;
   open(port, *peer);
@@ -304,5 +304,5 @@ void SerialPortTest::writeSendsTheBytes() {
   QCOMPARE(QByteArray::fromStdString(peer->received()), QByteArray::fromStdString(bytes));
 }
 
-QTEST_GUILESS_MAIN(SerialPortTest)
-#include "tst_serial_port.moc"
+QTEST_GUILESS_MAIN(TestSerialPort)
+#include "test_serial_port.moc"
