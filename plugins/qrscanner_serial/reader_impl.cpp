@@ -86,6 +86,10 @@ int JXRreaderImpl::start(CardEventCallback callback, void* user) {
   if (m_worker.running() || !m_callback.arm(callback, user))
     return kFail;
   m_port.resumeReads();
+  // Whatever came before reading was started (the rest of the probe's answer)
+  // is no scan. Purged here, before the caller can present a code, rather
+  // than on the new thread, where it could eat the start of a scan.
+  m_port.purge(kPurgeTxClear | kPurgeRxClear);
   if (!m_worker.start([this] { threadFunc(); })) {
     m_callback.disarm();
     return kFail;
@@ -110,8 +114,6 @@ void JXRreaderImpl::stopReading() {
 
 void JXRreaderImpl::threadFunc() {
   logThreadBegin(kThreadFunc);
-  // Whatever came before reading was started (the rest of the probe's answer) is no scan.
-  m_port.purge(kPurgeTxClear | kPurgeRxClear);
   while (!m_worker.stopRequested()) {
     const int waiting = m_port.bytesWaiting();
     if (waiting == 0) {
