@@ -5,16 +5,14 @@
 #include "pty_peer.h"
 #include "scanner_callback_api.h"
 #include "scratch_environment.h"
-#include "serial_port.h"
+#include "serial_bench.h"
 
-#include <QDir>
-#include <QFile>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
-#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -25,6 +23,7 @@ using quorl::test::PluginLibrary;
 using quorl::test::PtyPeer;
 using quorl::test::RecordedEvent;
 using quorl::test::ScratchEnvironment;
+using quorl::test::SerialBench;
 using namespace std::chrono_literals;
 
 namespace {
@@ -36,13 +35,13 @@ constexpr size_t kCommandSize = 12;
 // or not at all, or a scanner that another program holds open.
 enum class Device { Scanner, OtherDevice, ShortAnswer, Silent, BusyScanner };
 
-Device deviceNamed(const QString& name) {
-  static const QMap<QString, Device> kDevices{{"scanner", Device::Scanner},
-                                              {"other", Device::OtherDevice},
-                                              {"short", Device::ShortAnswer},
-                                              {"silent", Device::Silent},
-                                              {"busy", Device::BusyScanner}};
-  return kDevices.value(name, Device::Silent);
+Device deviceNamed(const std::string& name) {
+  static const std::map<std::string, Device> kDevices{{"scanner", Device::Scanner},
+                                                      {"other", Device::OtherDevice},
+                                                      {"short", Device::ShortAnswer},
+                                                      {"silent", Device::Silent},
+                                                      {"busy", Device::BusyScanner}};
+  return kDevices.at(name);
 }
 
 std::string probeAnswer(Device device) {
@@ -102,8 +101,7 @@ class TestQrScannerSerial : public QObject {
   ScannersoundFn m_sound = nullptr;
 
   std::unique_ptr<ScratchEnvironment> m_env;
-  std::map<int, std::unique_ptr<PtyPeer>> m_devices;
-  std::vector<std::unique_ptr<SerialPort>> m_otherPrograms;
+  std::unique_ptr<SerialBench> m_bench;
   // Outlive every reader: cleanup() ends the plug-in before they go.
   std::unique_ptr<CallbackRecorder> m_recorder;
   std::mutex m_scansMutex;
@@ -127,8 +125,7 @@ void TestQrScannerSerial::initTestCase() {
 void TestQrScannerSerial::init() {
   m_env = std::make_unique<ScratchEnvironment>();
   QVERIFY(m_env->isValid());
-  QVERIFY(QDir(m_env->root()).mkpath("serial"));
-  qputenv("QUORL_SERIAL_DIR", QFile::encodeName(m_env->root() + "/serial"));
+  m_bench = std::make_unique<SerialBench>((m_env->root() + "/serial").toStdString());
   m_recorder = std::make_unique<CallbackRecorder>();
   m_scans.clear();
 }
@@ -137,24 +134,17 @@ void TestQrScannerSerial::cleanup() {
   while (m_deinit() == 0) {
   }
   m_recorder.reset();
-  m_otherPrograms.clear();
-  m_devices.clear();
-  qunsetenv("QUORL_SERIAL_DIR");
+  m_bench.reset();
   m_env.reset();
 }
 
 PtyPeer& TestQrScannerSerial::attach(int number, Device device) {
-  auto peer = std::make_unique<PtyPeer>(kCommandSize, [device](const std::string& request) {
+  PtyPeer& peer = m_bench->attach(number, kCommandSize, [device](const std::string& request) {
     return request == kProbe.toStdString() ? probeAnswer(device) : std::string();
   });
-  peer->bindAs((m_env->root() + "/serial").toStdString(), number);
-  if (device == Device::BusyScanner) {
-    m_otherPrograms.push_back(std::make_unique<SerialPort>());
-    m_otherPrograms.back()->open("COM" + std::to_string(number));
-  }
-  PtyPeer& attached = *peer;
-  m_devices[number] = std::move(peer);
-  return attached;
+  if (device == Device::BusyScanner)
+    m_bench->holdOpen(number);
+  return peer;
 }
 
 void TestQrScannerSerial::startReading() {
@@ -218,23 +208,21 @@ void TestQrScannerSerial::findsTheScannerPort_data() {
 void TestQrScannerSerial::findsTheScannerPort() {
   QFETCH(QString, devices);
   QFETCH(int, found);
-  std::map<int, Device> layout;
-  for (const QString& entry : devices.split(' ', Qt::SkipEmptyParts)) {
-    const int number = entry.section(':', 0, 0).toInt();
-    layout[number] = deviceNamed(entry.section(':', 1));
-    attach(number, layout[number]);
-  }
+  const auto layout = quorl::test::deviceLayout(devices.toStdString());
+  for (const auto& [number, name] : layout)
+    attach(number, deviceNamed(name));
 
   QCOMPARE(m_init(), found ? 0 : -1);
 
   const int lastProbed = found ? found : 19;
-  for (const auto& [number, device] : layout) {
-    const PtyPeer& peer = *m_devices[number];
-    const bool probed = number <= lastProbed && device != Device::BusyScanner;
+  for (const auto& [number, name] : layout) {
+    const PtyPeer& peer = m_bench->device(number);
+    const bool busy = name == "busy";
+    const bool probed = number <= lastProbed && !busy;
     if (probed)
       QVERIFY(peer.waitForReceived(kCommandSize, 2s));
     QCOMPARE(receivedBy(peer), probed ? kProbe : QByteArray());
-    QCOMPARE(peer.isExclusive(), number == found || device == Device::BusyScanner);
+    QCOMPARE(peer.isExclusive(), number == found || busy);
   }
   const QByteArray log = m_env->pluginLog();
   if (found) {
@@ -403,7 +391,7 @@ void TestQrScannerSerial::deinitEndsAScanInProgress() {
       std::this_thread::sleep_for(100ms);
     }
   });
-  const std::unique_ptr<void, std::function<void(void*)>> stopTrickle(&trickling, [&](void*) {
+  const auto stopTrickle = qScopeGuard([&] {
     trickling = false;
     trickle.wait();
   });
