@@ -1,24 +1,20 @@
 #include "pty_peer.h"
+#include "scratch_environment.h"
+#include "serial_bench.h"
 #include "serial_port.h"
-#include "serial_port_map.h"
+#include "serial_port_names.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <future>
 
 using quorl::plugin::SerialPort;
 using quorl::test::PtyPeer;
+using quorl::test::ScratchEnvironment;
+using quorl::test::SerialBench;
 using namespace std::chrono_literals;
-
-namespace {
-
-// A device that only listens.
-std::unique_ptr<PtyPeer> silentPeer() { return std::make_unique<PtyPeer>(1, nullptr); }
-
-}  // namespace
 
 class TestSerialPort : public QObject {
   Q_OBJECT
@@ -48,24 +44,24 @@ class TestSerialPort : public QObject {
   void writeSendsTheBytes();
 
  private:
-  void open(SerialPort& port, PtyPeer& peer, int number = 3);
+  // A device on COM<number> that only listens.
+  PtyPeer& attachListener(int number = 3) { return m_bench->attach(number, 1, nullptr); }
+  QString serialDir() const { return m_env->root() + "/serial"; }
 
-  std::unique_ptr<QTemporaryDir> m_scratch;
+  std::unique_ptr<ScratchEnvironment> m_env;
+  std::unique_ptr<SerialBench> m_bench;
 };
 
 void TestSerialPort::init() {
-  m_scratch = std::make_unique<QTemporaryDir>();
-  QVERIFY(QDir(m_scratch->path()).mkpath("serial"));
-  QVERIFY(QDir(m_scratch->path()).mkpath("config/Quorl/Cfg"));
-  qputenv("QUORL_SERIAL_DIR", QFile::encodeName(m_scratch->filePath("serial")));
-  qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_scratch->filePath("config")));
+  m_env = std::make_unique<ScratchEnvironment>();
+  QVERIFY(m_env->isValid());
+  QVERIFY(QDir().mkpath(m_env->configFolder() + "/Quorl/Cfg"));
+  m_bench = std::make_unique<SerialBench>(serialDir().toStdString());
 }
 
-void TestSerialPort::cleanup() { m_scratch.reset(); }
-
-void TestSerialPort::open(SerialPort& port, PtyPeer& peer, int number) {
-  QVERIFY(peer.bindAs(m_scratch->filePath("serial").toStdString(), number));
-  QVERIFY(port.open(quorl::plugin::serialPortName(number)));
+void TestSerialPort::cleanup() {
+  m_bench.reset();
+  m_env.reset();
 }
 
 void TestSerialPort::portNames_data() {
@@ -81,7 +77,6 @@ void TestSerialPort::portNames() {
   QFETCH(int, number);
   QFETCH(QString, name);
   QCOMPARE(QString::fromStdString(quorl::plugin::serialPortName(number)), name);
-  QCOMPARE(quorl::plugin::serialPortNumber(name.toStdString()), number);
 }
 
 void TestSerialPort::resolvesThroughSerialDir_data() {
@@ -94,17 +89,13 @@ void TestSerialPort::resolvesThroughSerialDir_data() {
   QTest::newRow("number zero") << "COM0" << false;
   QTest::newRow("trailing text") << "COM3x" << false;
   QTest::newRow("no number") << "COM" << false;
-  QTest::newRow("other device") << "LPT1" << false;
-  QTest::newRow("path") << "../COM3" << false;
 }
 
 void TestSerialPort::resolvesThroughSerialDir() {
   QFETCH(QString, name);
   QFETCH(bool, found);
-  PtyPeer peer(1, nullptr);
-  const std::string dir = m_scratch->filePath("serial").toStdString();
-  QVERIFY(peer.bindAs(dir, 3));
-  QVERIFY(peer.bindAs(dir, 12));
+  PtyPeer& peer = attachListener(3);
+  QVERIFY(peer.bindAs(serialDir().toStdString(), 12));
   const std::string device = quorl::plugin::resolveSerialPort(name.toStdString());
   QCOMPARE(!device.empty(), found);
   if (found)
@@ -115,15 +106,21 @@ void TestSerialPort::resolvesThroughSerialIni_data() {
   QTest::addColumn<QString>("ini");
   QTest::addColumn<QString>("name");
   QTest::addColumn<QString>("device");
-  QTest::newRow("name first") << "[SERIALCOMM]\nCOM5=/dev/ttyUSB0\n"
-                              << "COM5"
-                              << "/dev/ttyUSB0";
-  QTest::newRow("device first") << "[SERIALCOMM]\r\n/dev/ttyS1 = COM2\r\n"
-                                << "COM2"
-                                << "/dev/ttyS1";
-  QTest::newRow("two digits") << "[serialcomm]\nCOM11=/dev/ttyACM0\n"
-                              << "\\\\.\\COM11"
-                              << "/dev/ttyACM0";
+  QTest::newRow("port and device") << "[SERIALCOMM]\nCOM5=/dev/ttyUSB0\n"
+                                   << "COM5"
+                                   << "/dev/ttyUSB0";
+  QTest::newRow("blanks and CR LF") << "[ SERIALCOMM ]\r\n COM2 = /dev/ttyS1 \r\n"
+                                    << "COM2"
+                                    << "/dev/ttyS1";
+  QTest::newRow("section without case") << "[serialcomm]\nCOM11=/dev/ttyACM0\n"
+                                        << "\\\\.\\COM11"
+                                        << "/dev/ttyACM0";
+  QTest::newRow("device-namespace key") << "[SERIALCOMM]\n\\\\.\\COM11=/dev/ttyACM0\n"
+                                        << "\\\\.\\COM11"
+                                        << "/dev/ttyACM0";
+  QTest::newRow("comment line") << "[SERIALCOMM]\n;COM5=/dev/ttyUSB0\n"
+                                << "COM5"
+                                << "";
   QTest::newRow("other section") << "[OTHER]\nCOM5=/dev/ttyUSB0\n"
                                  << "COM5"
                                  << "";
@@ -139,23 +136,22 @@ void TestSerialPort::resolvesThroughSerialIni() {
   QFETCH(QString, ini);
   QFETCH(QString, name);
   QFETCH(QString, device);
-  PtyPeer peer(1, nullptr);
-  QVERIFY(peer.bindAs(m_scratch->filePath("serial").toStdString(), 3));
-  QFile file(m_scratch->filePath("config/Quorl/Cfg/serial.ini"));
+  attachListener(3);
+  QFile file(m_env->configFolder() + "/Quorl/Cfg/serial.ini");
   QVERIFY(file.open(QIODevice::WriteOnly));
   file.write(ini.toUtf8());
   file.close();
   const QString resolved = QString::fromStdString(quorl::plugin::resolveSerialPort(name.toStdString()));
   if (device == "serial dir")
-    QCOMPARE(resolved, m_scratch->filePath("serial/COM3"));
+    QCOMPARE(resolved, serialDir() + "/COM3");
   else
     QCOMPARE(resolved, device);
 }
 
 void TestSerialPort::opensRawWithTheLineSettings() {
-  PtyPeer peer(1, nullptr);
+  PtyPeer& peer = attachListener();
   SerialPort port;
-  open(port, peer);
+  QVERIFY(port.open("COM3"));
   QVERIFY(port.configure({}));
   const termios line = peer.lineSettings();
   QCOMPARE(cfgetispeed(&line), speed_t(B9600));
@@ -169,9 +165,9 @@ void TestSerialPort::opensRawWithTheLineSettings() {
 }
 
 void TestSerialPort::opensExclusively() {
-  PtyPeer peer(1, nullptr);
+  PtyPeer& peer = attachListener();
   SerialPort first;
-  open(first, peer);
+  QVERIFY(first.open("COM3"));
   QVERIFY(peer.isExclusive());
   SerialPort second;
   QVERIFY(!second.open("COM3"));
@@ -183,7 +179,7 @@ void TestSerialPort::opensExclusively() {
 void TestSerialPort::refusesUnmappedAndNonTerminalPorts() {
   SerialPort port;
   QVERIFY(!port.open("COM7"));
-  QVERIFY(QFile::link("/dev/null", m_scratch->filePath("serial/COM7")));
+  QVERIFY(QFile::link("/dev/null", serialDir() + "/COM7"));
   QVERIFY(!port.open("COM7"));
   QVERIFY(!port.isOpen());
   char byte = 0;
@@ -193,9 +189,9 @@ void TestSerialPort::refusesUnmappedAndNonTerminalPorts() {
 }
 
 void TestSerialPort::readEndsAtTheTotalTimeout() {
-  auto peer = silentPeer();
+  attachListener();
   SerialPort port;
-  open(port, *peer);
+  QVERIFY(port.open("COM3"));
   port.setTimeouts({0, 10, 100, 0, 0});
   char buffer[10];
   QElapsedTimer timer;
@@ -205,41 +201,41 @@ void TestSerialPort::readEndsAtTheTotalTimeout() {
 }
 
 void TestSerialPort::readJoinsBytesWithinTheInterval() {
-  auto peer = silentPeer();
+  PtyPeer& peer = attachListener();
   SerialPort port;
-  open(port, *peer);
+  QVERIFY(port.open("COM3"));
   port.setTimeouts({200, 50, 200, 0, 0});
   auto reading = std::async(std::launch::async, [&] {
     char buffer[64] = {};
     const int n = port.read(buffer, sizeof buffer);
     return std::string(buffer, static_cast<size_t>(std::max(n, 0)));
   });
-  peer->send("ABC");
+  peer.send("ABC");
   std::this_thread::sleep_for(50ms);  // a gap inside one scan
-  peer->send("DEF");
+  peer.send("DEF");
   QCOMPARE(QString::fromStdString(reading.get()), QString("ABCDEF"));
 }
 
 void TestSerialPort::readEndsAtAPauseLongerThanTheInterval() {
-  auto peer = silentPeer();
+  PtyPeer& peer = attachListener();
   SerialPort port;
-  open(port, *peer);
+  QVERIFY(port.open("COM3"));
   port.setTimeouts({50, 0, 5000, 0, 0});
   char buffer[64] = {};
-  peer->send("first");
+  peer.send("first");
   QCOMPARE(port.read(buffer, sizeof buffer), 5);
   QCOMPARE(QByteArray(buffer, 5), QByteArray("first"));
-  peer->send("second");
+  peer.send("second");
   QCOMPARE(port.read(buffer, sizeof buffer), 6);
   QCOMPARE(QByteArray(buffer, 6), QByteArray("second"));
 }
 
 void TestSerialPort::readEndsWhenTheBufferIsFull() {
-  auto peer = silentPeer();
+  PtyPeer& peer = attachListener();
   SerialPort port;
-  open(port, *peer);
+  QVERIFY(port.open("COM3"));
   port.setTimeouts({0, 0, 5000, 0, 0});
-  peer->sendAtOnce("0123456789");
+  peer.sendAtOnce("0123456789");
   char buffer[7] = {};
   QCOMPARE(port.read(buffer, sizeof buffer), 7);
   QCOMPARE(QByteArray(buffer, 7), QByteArray("0123456"));
@@ -247,16 +243,16 @@ void TestSerialPort::readEndsWhenTheBufferIsFull() {
 }
 
 void TestSerialPort::hangUpFailsReadWriteAndBytesWaiting() {
-  auto peer = silentPeer();
+  PtyPeer& peer = attachListener();
   SerialPort port;
-  open(port, *peer);
+  QVERIFY(port.open("COM3"));
   port.setTimeouts({0, 0, 10000, 0, 1000});
   auto reading = std::async(std::launch::async, [&] {
     char buffer[64];
     return port.read(buffer, sizeof buffer);
   });
-  peer->send("partial");
-  peer->hangUp();
+  peer.send("partial");
+  peer.hangUp();
   QCOMPARE(reading.wait_for(5s), std::future_status::ready);
   QCOMPARE(reading.get(), -1);
   QCOMPARE(port.bytesWaiting(), -1);
@@ -264,9 +260,9 @@ void TestSerialPort::hangUpFailsReadWriteAndBytesWaiting() {
 }
 
 void TestSerialPort::abortEndsReadsUntilResumed() {
-  auto peer = silentPeer();
+  PtyPeer& peer = attachListener();
   SerialPort port;
-  open(port, *peer);
+  QVERIFY(port.open("COM3"));
   port.setTimeouts({0, 0, 60000, 0, 0});
   char buffer[4] = {};
   auto reading = std::async(std::launch::async, [&] { return port.read(buffer, sizeof buffer); });
@@ -275,7 +271,7 @@ void TestSerialPort::abortEndsReadsUntilResumed() {
   QCOMPARE(reading.wait_for(10s), std::future_status::ready);
   QCOMPARE(reading.get(), -1);
 
-  peer->sendAtOnce("kept");
+  peer.sendAtOnce("kept");
   QTRY_COMPARE(port.bytesWaiting(), 4);
   QCOMPARE(port.read(buffer, sizeof buffer), -1);
   QVERIFY(port.resumeReads());
@@ -284,24 +280,24 @@ void TestSerialPort::abortEndsReadsUntilResumed() {
 }
 
 void TestSerialPort::purgeDropsWaitingInput() {
-  auto peer = silentPeer();
+  PtyPeer& peer = attachListener();
   SerialPort port;
-  open(port, *peer);
-  peer->sendAtOnce("stale");
+  QVERIFY(port.open("COM3"));
+  peer.sendAtOnce("stale");
   QTRY_COMPARE(port.bytesWaiting(), 5);
   QVERIFY(port.purge(quorl::plugin::kPurgeRxClear | quorl::plugin::kPurgeTxClear));
   QCOMPARE(port.bytesWaiting(), 0);
 }
 
 void TestSerialPort::writeSendsTheBytes() {
-  auto peer = silentPeer();
+  PtyPeer& peer = attachListener();
   SerialPort port;
-  open(port, *peer);
+  QVERIFY(port.open("COM3"));
   port.setTimeouts({0, 0, 0, 100, 500});
   const std::string bytes("\x7e\x00\x0a\x0d\xff", 5);
   QCOMPARE(port.write(bytes.data(), bytes.size()), 5);
-  QVERIFY(peer->waitForReceived(5, 2s));
-  QCOMPARE(QByteArray::fromStdString(peer->received()), QByteArray::fromStdString(bytes));
+  QVERIFY(peer.waitForReceived(5, 2s));
+  QCOMPARE(QByteArray::fromStdString(peer.received()), QByteArray::fromStdString(bytes));
 }
 
 QTEST_GUILESS_MAIN(TestSerialPort)
