@@ -24,6 +24,8 @@ class ScratchEnvironment {
 
   // Everything the plug-ins wrote to the daily plug-in log so far.
   QByteArray pluginLog() const;
+  // Whether a line of the plug-in log has that level and holds `message`.
+  bool pluginLogHas(int level, const QByteArray& message) const;
   // Names of the entries in the temporary folder.
   QStringList tempEntries() const;
 
