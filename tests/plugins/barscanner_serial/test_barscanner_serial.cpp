@@ -209,10 +209,7 @@ void TestBarscannerSerial::openPortFindsTheScanner() {
 void TestBarscannerSerial::holdsThePortExclusivelyAt9600_8N1() {
   PtyPeer& scanner = attach(1, "scanner");
   QCOMPARE(m_openPort(1), 0);
-  const termios line = scanner.lineSettings();
-  QCOMPARE(cfgetospeed(&line), speed_t(B9600));
-  QCOMPARE(line.c_cflag & (CSIZE | PARENB | CSTOPB), tcflag_t(CS8));
-  QCOMPARE(line.c_lflag & (ICANON | ECHO), tcflag_t(0));
+  QVERIFY(quorl::test::isRaw9600_8N1(scanner.lineSettings()));
   SerialPort otherProgram;
   QVERIFY(!otherProgram.open("COM1"));
   QCOMPARE(m_closePort(), 0);

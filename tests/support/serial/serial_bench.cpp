@@ -33,6 +33,12 @@ bool SerialBench::holdOpen(int number) {
   return m_otherPrograms.back()->open(plugin::serialPortName(number));
 }
 
+bool isRaw9600_8N1(const termios& line) {
+  return cfgetispeed(&line) == B9600 && cfgetospeed(&line) == B9600 &&
+         (line.c_cflag & (CSIZE | PARENB | CSTOPB)) == CS8 && (line.c_iflag & (INPCK | ICRNL | IXON)) == 0 &&
+         (line.c_lflag & (ICANON | ECHO | ISIG)) == 0 && (line.c_oflag & OPOST) == 0;
+}
+
 std::map<int, std::string> deviceLayout(const std::string& text) {
   std::map<int, std::string> layout;
   std::istringstream entries(text);

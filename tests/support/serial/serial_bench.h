@@ -31,6 +31,9 @@ class SerialBench {
   std::vector<std::unique_ptr<plugin::SerialPort>> m_otherPrograms;
 };
 
+// True when a line is raw at 9600 baud, 8 data bits, no parity, 1 stop bit.
+bool isRaw9600_8N1(const termios& line);
+
 // "1:other 12:scanner" as {1: "other", 12: "scanner"}.
 std::map<int, std::string> deviceLayout(const std::string& text);
 
