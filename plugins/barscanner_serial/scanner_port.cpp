@@ -1,7 +1,7 @@
 #include "scanner_port.h"
 
 #include "plugin_skeleton.h"
-#include "serial_port_names.h"
+#include "serial_port_map.h"
 
 using namespace quorl::plugin;
 

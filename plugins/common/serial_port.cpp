@@ -1,6 +1,6 @@
 #include "serial_port.h"
 
-#include "serial_port_names.h"
+#include "serial_port_map.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,6 +1,6 @@
 #include "reader_impl.h"
 
-#include "serial_port_names.h"
+#include "serial_port_map.h"
 
 #include <chrono>
 #include <cstring>

@@ -2,7 +2,7 @@
 #include "scratch_environment.h"
 #include "serial_bench.h"
 #include "serial_port.h"
-#include "serial_port_names.h"
+#include "serial_port_map.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "serial_bench.h"
 
-#include "serial_port_names.h"
+#include "serial_port_map.h"
 
 #include <sys/stat.h>
 
