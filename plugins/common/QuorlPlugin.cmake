@@ -1,0 +1,60 @@
+# Build rules of the reader plug-ins and their vendor stand-ins. Every plug-in
+# folder includes this file first:
+#
+#   include(${CMAKE_SOURCE_DIR}/plugins/common/QuorlPlugin.cmake)
+#   quorl_add_plugin(NAME cardreader_rf
+#     SOURCES exports.cpp reader_impl.cpp reader_impl.h
+#     EXPORTS ${CMAKE_CURRENT_SOURCE_DIR}/cardreader_rf.map
+#     VENDOR RF668_DLL)
+#
+# and a vendor stand-in under platform/vendor/<name>/:
+#
+#   include(${CMAKE_SOURCE_DIR}/plugins/common/QuorlPlugin.cmake)
+#   quorl_add_vendor_standin(NAME RF668_DLL PLUGIN cardreader_rf SOURCES rf668.cpp rf668.h)
+include_guard(GLOBAL)
+
+# quorl_add_plugin(NAME name SOURCES ... EXPORTS <version script> [LIBS ...]
+#                  [VENDOR stand-in targets ...] [OUTPUT_DIRECTORY dir])
+# lib<name>.so in <build>/bin/plugins/<name>/ (or OUTPUT_DIRECTORY): hidden
+# visibility, only the names of the version script exported, its own symbols
+# bound to itself (-Bsymbolic), linked with the skeleton and libjx.so, and
+# finding libraries beside itself ($ORIGIN). VENDOR stand-ins are built with it.
+function(quorl_add_plugin)
+  cmake_parse_arguments(P "" "NAME;EXPORTS;OUTPUT_DIRECTORY" "SOURCES;LIBS;VENDOR" ${ARGN})
+  if(NOT P_EXPORTS)
+    message(FATAL_ERROR "quorl_add_plugin(${P_NAME}): EXPORTS <version script> is required")
+  endif()
+  if(NOT P_OUTPUT_DIRECTORY)
+    set(P_OUTPUT_DIRECTORY ${QUORL_BIN_DIR}/plugins/${P_NAME})
+  endif()
+  add_library(${P_NAME} SHARED ${P_SOURCES})
+  target_link_libraries(${P_NAME} PRIVATE quorl_plugin_common ${P_LIBS})
+  target_link_options(${P_NAME} PRIVATE
+    -Wl,--version-script=${P_EXPORTS}
+    -Wl,-Bsymbolic
+    -Wl,--exclude-libs,ALL)
+  set_target_properties(${P_NAME} PROPERTIES
+    AUTOMOC OFF
+    CXX_VISIBILITY_PRESET hidden
+    C_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    LINK_DEPENDS ${P_EXPORTS}
+    BUILD_RPATH "\$ORIGIN"
+    INSTALL_RPATH "\$ORIGIN"
+    LIBRARY_OUTPUT_DIRECTORY ${P_OUTPUT_DIRECTORY})
+  if(P_VENDOR)
+    add_dependencies(${P_NAME} ${P_VENDOR})
+  endif()
+endfunction()
+
+# quorl_add_vendor_standin(NAME name PLUGIN plugin SOURCES ... [LIBS ...] [OUTPUT_DIRECTORY dir])
+# lib<name>.so beside its plug-in in <build>/bin/plugins/<plugin>/ (or OUTPUT_DIRECTORY).
+function(quorl_add_vendor_standin)
+  cmake_parse_arguments(V "" "NAME;PLUGIN;OUTPUT_DIRECTORY" "SOURCES;LIBS" ${ARGN})
+  if(NOT V_OUTPUT_DIRECTORY)
+    set(V_OUTPUT_DIRECTORY ${QUORL_BIN_DIR}/plugins/${V_PLUGIN})
+  endif()
+  add_library(${V_NAME} SHARED ${V_SOURCES})
+  target_link_libraries(${V_NAME} PRIVATE Threads::Threads ${V_LIBS})
+  set_target_properties(${V_NAME} PROPERTIES AUTOMOC OFF LIBRARY_OUTPUT_DIRECTORY ${V_OUTPUT_DIRECTORY})
+endfunction()
