@@ -10,14 +10,14 @@ namespace quorl::standin {
 // point behave as the device would; anything else is returned instead of
 // doing the work.
 class ForcedResults {
-public:
-    void set(const char* function, int result);
-    int get(const char* function);
-    void clear();
+ public:
+  void set(const char* function, int result);
+  int get(const char* function);
+  void clear();
 
-private:
-    std::mutex m_mutex;
-    std::map<std::string, int> m_results;
+ private:
+  std::mutex m_mutex;
+  std::map<std::string, int> m_results;
 };
 
-} // namespace quorl::standin
+}  // namespace quorl::standin

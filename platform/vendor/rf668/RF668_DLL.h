@@ -26,10 +26,10 @@ int RF668_CpuCardPowerOff(int reader);
 
 // Simulation control, reached by tests through dlopen of the same file.
 enum RF668SimCard {
-    RF668SimContactCpu = 0,     // bytes: the answer to reset
-    RF668SimContactlessCpu = 1, // bytes: the activation answer
-    RF668SimM1 = 2,             // bytes: the 4-byte card id
-    RF668SimMemory = 3          // bytes: the card memory from address 0
+  RF668SimContactCpu = 0,      // bytes: the answer to reset
+  RF668SimContactlessCpu = 1,  // bytes: the activation answer
+  RF668SimM1 = 2,              // bytes: the 4-byte card id
+  RF668SimMemory = 3           // bytes: the card memory from address 0
 };
 
 // Idle reader that opens, no forced results, no cards.

@@ -7,21 +7,17 @@
 extern "C" {
 #endif
 
-enum {
-    ZAZ_IMAGE_WIDTH = 256,
-    ZAZ_IMAGE_HEIGHT = 288,
-    ZAZ_IMAGE_SIZE = ZAZ_IMAGE_WIDTH * ZAZ_IMAGE_HEIGHT
-};
+enum { ZAZ_IMAGE_WIDTH = 256, ZAZ_IMAGE_HEIGHT = 288, ZAZ_IMAGE_SIZE = ZAZ_IMAGE_WIDTH * ZAZ_IMAGE_HEIGHT };
 
 enum ZAZResult {
-    ZAZ_OK = 0,
-    ZAZ_NO_MODULE = 1,    // nothing answers on that connection
-    ZAZ_NO_FINGER = 2,    // the sensor is empty
-    ZAZ_NO_IMAGE = 3,     // no image was taken yet
-    ZAZ_EMPTY_CHAR = 4,   // the character buffer or page holds nothing
-    ZAZ_BAD_ARGUMENT = 5, // wrong address, buffer number, page or pointer
-    ZAZ_BAD_HANDLE = 6,   // the module handle is not open
-    ZAZ_FILE_ERROR = 7    // the BMP file could not be written
+  ZAZ_OK = 0,
+  ZAZ_NO_MODULE = 1,     // nothing answers on that connection
+  ZAZ_NO_FINGER = 2,     // the sensor is empty
+  ZAZ_NO_IMAGE = 3,      // no image was taken yet
+  ZAZ_EMPTY_CHAR = 4,    // the character buffer or page holds nothing
+  ZAZ_BAD_ARGUMENT = 5,  // wrong address, buffer number, page or pointer
+  ZAZ_BAD_HANDLE = 6,    // the module handle is not open
+  ZAZ_FILE_ERROR = 7     // the BMP file could not be written
 };
 
 // Device type 0 and 2 are USB kinds, 1 is serial (port, baud code); a serial
