@@ -24,6 +24,8 @@ class ScratchEnvironment {
 
   // Everything the plug-ins wrote to the daily plug-in log so far.
   QByteArray pluginLog() const;
+  // The same lines as "[level] message", without time, process and thread.
+  QStringList pluginLogMessages() const;
   // Names of the entries in the temporary folder.
   QStringList tempEntries() const;
 
