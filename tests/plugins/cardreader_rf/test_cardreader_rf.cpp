@@ -4,11 +4,11 @@
 #include "RF668_DLL.h"
 #include "callback_recorder.h"
 #include "plugin_api.h"
+#include "plugin_copy.h"
 #include "plugin_library.h"
 #include "scratch_environment.h"
 #include "vendor_trace.h"
 
-#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QtTest>
@@ -157,20 +157,19 @@ void TestCardreaderRf::initFailsWithoutAUsableLibrary_data() {
 void TestCardreaderRf::initFailsWithoutAUsableLibrary() {
   QFETCH(QString, library);
   QFETCH(QString, logLine);
-  // A copy of the plug-in in a folder of its own, with that library beside it or none.
   const QString folder = m_scratch->root() + "/plugin";
-  QVERIFY(QDir().mkpath(folder));
-  QVERIFY(QFile::copy(m_plugin->path(), folder + "/libcardreader_rf.so"));
+  QMap<QString, QString> besideIt;
   if (!library.isEmpty())
-    QVERIFY(QFile::copy(library, folder + "/" + kVendor));
-  PluginLibrary copy(folder + "/libcardreader_rf.so");
+    besideIt.insert(kVendor, library);
+  const QString copyPath = quorl::test::copyPluginInto(folder, kPlugin, besideIt);
+  QVERIFY(!copyPath.isEmpty());
+  PluginLibrary copy(copyPath);
   QVERIFY2(copy.isLoaded(), qPrintable(copy.errorString()));
 
   QCOMPARE(copy.entry<InitFn>("InitReader")(), -1);
   QCOMPARE(copy.entry<InitFn>("DeinitReader")(), -1);
   QCOMPARE(copy.entry<GetterFn>("ReaderGetM1Id")(nullptr), -1);
-  const QString log = QString::fromUtf8(m_scratch->pluginLog());
-  QVERIFY2(QString(log).replace(QRegularExpression(" \\d+:\\d+ "), " ").contains(logLine), qPrintable(log));
+  QVERIFY(m_scratch->pluginLogMessages().contains(logLine));
 
   // The next Init tries again from scratch.
   QFile::remove(folder + "/" + kVendor);
