@@ -50,6 +50,7 @@ class TestCardreaderRf : public QObject {
 
  private slots:
   void initTestCase();
+  void cleanupTestCase();
   void init();
   void cleanup();
 
@@ -115,6 +116,13 @@ void TestCardreaderRf::initTestCase() {
   QVERIFY2(m_vendor->isLoaded(), qPrintable(m_vendor->errorString()));
   m_plugin = std::make_unique<PluginLibrary>(quorl::test::pluginPath(kPlugin));
   QVERIFY2(m_plugin->isLoaded(), qPrintable(m_plugin->errorString()));
+}
+
+// Unloading the stand-in reports every handle the plug-in left open.
+void TestCardreaderRf::cleanupTestCase() {
+  m_plugin.reset();
+  m_vendor.reset();
+  QCOMPARE(m_trace.errors(), QStringList());
 }
 
 void TestCardreaderRf::init() {
