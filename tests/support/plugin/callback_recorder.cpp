@@ -1,5 +1,8 @@
 #include "callback_recorder.h"
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <chrono>
 
 namespace quorl::test {
@@ -16,7 +19,7 @@ void CallbackRecorder::setOnEvent(std::function<void(const RecordedEvent&)> onEv
 }
 
 void CallbackRecorder::record(int event, int sub, void* user) {
-  const RecordedEvent recorded{event, sub, user, std::this_thread::get_id()};
+  const RecordedEvent recorded{event, sub, user, std::this_thread::get_id(), static_cast<long>(::syscall(SYS_gettid))};
   std::function<void(const RecordedEvent&)> onEvent;
   {
     std::lock_guard<std::mutex> lock(m_mutex);

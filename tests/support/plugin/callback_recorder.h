@@ -16,6 +16,7 @@ struct RecordedEvent {
   int sub = -1;  // -1 for a CardEventCallback
   void* user = nullptr;
   std::thread::id thread;
+  long threadId = 0;  // the kernel's id of that thread, as vendor stand-ins log it
 };
 
 class CallbackRecorder {

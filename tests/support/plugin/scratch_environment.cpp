@@ -29,6 +29,14 @@ QByteArray ScratchEnvironment::pluginLog() const {
   return text;
 }
 
+bool ScratchEnvironment::pluginLogHas(int level, const QByteArray& message) const {
+  const QByteArray levelTag = " [" + QByteArray::number(level) + "] ";
+  for (const QByteArray& line : pluginLog().split('\n'))
+    if (line.contains(levelTag) && line.contains(message))
+      return true;
+  return false;
+}
+
 QStringList ScratchEnvironment::pluginLogMessages() const {
   // "yyyy-MM-dd hh:mm:ss.zzz [level] pid:tid message"
   static const QRegularExpression line(QStringLiteral("^\\S+ \\S+ (\\[\\d+\\]) \\d+:\\d+ (.*)$"));

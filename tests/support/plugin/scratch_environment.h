@@ -24,7 +24,9 @@ class ScratchEnvironment {
 
   // Everything the plug-ins wrote to the daily plug-in log so far.
   QByteArray pluginLog() const;
-  // The same lines as "[level] message", without time, process and thread.
+  // Whether a line of the plug-in log has that level and holds `message`.
+  bool pluginLogHas(int level, const QByteArray& message) const;
+  // The log's lines as "[level] message", without time, process and thread.
   QStringList pluginLogMessages() const;
   // Names of the entries in the temporary folder.
   QStringList tempEntries() const;
