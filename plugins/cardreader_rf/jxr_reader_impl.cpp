@@ -69,30 +69,18 @@ bool JXRreaderImpl::bindEntryPoints() {
 }
 
 int JXRreaderImpl::Deinit() {
-  stopPolling();
+  m_worker.stop();
   m_sdk.RF668_CloseRU(&m_reader);
   m_library.unload();
   return kOk;
 }
 
 int JXRreaderImpl::Start(ReaderEventCallback callback, void* user) {
-  if (!callback || m_worker.running() || !m_callback.arm(callback, user))
-    return kFail;
-  if (m_worker.start([this] { ThreadFunc(); }))
-    return kOk;
-  m_callback.disarm();
-  return kFail;
-}
-
-bool JXRreaderImpl::stopPolling() {
-  if (!m_worker.running())
-    return false;
-  m_callback.disarm();
-  return m_worker.stop();
+  return m_worker.start(callback, user, [this] { ThreadFunc(); }) ? kOk : kFail;
 }
 
 int JXRreaderImpl::Stop() {
-  if (!stopPolling())
+  if (!m_worker.stop())
     return kFail;
   std::lock_guard<std::mutex> lock(m_lock);
   // A contact card stays powered between polls, so its id is kept.
@@ -170,7 +158,7 @@ void JXRreaderImpl::report(std::string& stored, const std::string& id, const cha
     stored = id;
   }
   jxWriteInfo(kLogInfo, "%s:%s", logTag, maskNumber(id).c_str());
-  m_callback.fire(event, kSub);
+  m_worker.fire(event, kSub);
 }
 
 void JXRreaderImpl::forget(std::string& stored) {

@@ -7,10 +7,9 @@
 #include <string>
 
 #include "RF668_DLL.h"
-#include "callback_slot.h"
+#include "callback_worker.h"
 #include "plugin_api.h"
 #include "vendor_library.h"
-#include "worker_thread.h"
 
 class JXRreaderImpl {
  public:
@@ -43,8 +42,6 @@ class JXRreaderImpl {
   enum CpuKind { kNoCpu = 0, kContactlessCpu = 1, kContactCpu = 2 };
 
   bool bindEntryPoints();
-  // False when no poll runs; afterwards no callback is made.
-  bool stopPolling();
   void ThreadFunc();
   void pollContactCpu();
   void pollContactlessCpu();
@@ -59,8 +56,7 @@ class JXRreaderImpl {
   quorl::plugin::VendorLibrary m_library{"libRF668_DLL.so"};
   EntryPoints m_sdk;
   int m_reader = -1;
-  quorl::plugin::CallbackSlot<ReaderEventCallback> m_callback;
-  quorl::plugin::WorkerThread m_worker;
+  quorl::plugin::CallbackWorker<ReaderEventCallback> m_worker;
   std::mutex m_lock;
   CpuKind m_cpuKind = kNoCpu;
   std::string m_m1Id;

@@ -42,30 +42,17 @@ int JXRMagneticCardImpl::Init() {
 }
 
 int JXRMagneticCardImpl::Deinit() {
-  stopReading();
+  m_worker.stop();
   m_library.unload();
   return kOk;
 }
 
 int JXRMagneticCardImpl::Start(CardEventCallback callback, void* user) {
-  if (!callback || m_worker.running() || !m_callback.arm(callback, user))
-    return kFail;
-  if (m_worker.start([this] { ThreadFunc(); }))
-    return kOk;
-  m_callback.disarm();
-  return kFail;
-}
-
-// False when the reader does not run; afterwards no callback is made.
-bool JXRMagneticCardImpl::stopReading() {
-  if (!m_worker.running())
-    return false;
-  m_callback.disarm();
-  return m_worker.stop();
+  return m_worker.start(callback, user, [this] { ThreadFunc(); }) ? kOk : kFail;
 }
 
 // The tracks of the last swipe stay for the getters.
-int JXRMagneticCardImpl::Stop() { return stopReading() ? kOk : kFail; }
+int JXRMagneticCardImpl::Stop() { return m_worker.stop() ? kOk : kFail; }
 
 void JXRMagneticCardImpl::ThreadFunc() {
   while (!m_worker.stopRequested()) {
@@ -87,7 +74,7 @@ void JXRMagneticCardImpl::readSwipe() {
     std::lock_guard<std::mutex> lock(m_lock);
     m_tracks = tracks;
   }
-  m_callback.fire(kEventMagneticCard);
+  m_worker.fire(kEventMagneticCard);
   logMethod(kLogInfo, kThread, "Detect the MagneticCard");
 }
 

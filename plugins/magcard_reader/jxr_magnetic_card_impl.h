@@ -5,11 +5,10 @@
 #include <mutex>
 
 #include "Lib100.h"
-#include "callback_slot.h"
+#include "callback_worker.h"
 #include "plugin_api.h"
 #include "swipe_tracks.h"
 #include "vendor_library.h"
-#include "worker_thread.h"
 
 class JXRMagneticCardImpl {
  public:
@@ -27,14 +26,12 @@ class JXRMagneticCardImpl {
     decltype(&::getPlainData) getPlainData = nullptr;
   };
 
-  bool stopReading();
   void ThreadFunc();
   void readSwipe();
 
   quorl::plugin::VendorLibrary m_library{"libLib100.so"};
   EntryPoints m_sdk;
-  quorl::plugin::CallbackSlot<CardEventCallback> m_callback;
-  quorl::plugin::WorkerThread m_worker;
+  quorl::plugin::CallbackWorker<CardEventCallback> m_worker;
   std::mutex m_lock;
   quorl::plugin::SwipeTracks m_tracks;
 };

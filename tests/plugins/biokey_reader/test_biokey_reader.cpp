@@ -2,10 +2,12 @@
 // fingerprint module: opening the module, template and feature capture with
 // their data and image, verification, and the faults it must not repeat.
 #include "ZAZAPIt.h"
+#include "callback_gate.h"
 #include "callback_recorder.h"
 #include "jx.h"
 #include "plugin_api.h"
 #include "plugin_library.h"
+#include "plugin_with_standin.h"
 #include "scratch_environment.h"
 #include "thread_creation_failure.h"
 #include "vendor_trace.h"
@@ -16,21 +18,17 @@
 
 #include <sys/stat.h>
 
-#include <atomic>
-#include <chrono>
-#include <future>
 #include <memory>
 #include <thread>
 
 using namespace quorl::plugin;
 using quorl::test::CallbackRecorder;
 using quorl::test::PluginLibrary;
+using quorl::test::PluginWithStandin;
 using quorl::test::ScratchEnvironment;
 using quorl::test::VendorTrace;
 
 namespace {
-
-using namespace std::chrono_literals;
 
 const QString kPlugin = QStringLiteral("biokey_reader");
 const QString kVendor = QStringLiteral("libZAZAPIt.so");
@@ -94,19 +92,21 @@ class TestBiokeyReader : public QObject {
   void noCallbackAfterStopOrDeinitReturns();
 
  private:
-  int call(const char* name) const { return m_plugin->entry<InitFn>(name)(); }
+  int call(const char* name) const { return m_loaded->plugin().entry<InitFn>(name)(); }
   int capture(const Mode& mode, CallbackRecorder* recorder) const {
-    return m_plugin->entry<CaptureFn>(mode.start)(CallbackRecorder::cardEvent, recorder);
+    return m_loaded->plugin().entry<CaptureFn>(mode.start)(CallbackRecorder::cardEvent, recorder);
   }
-  int data(const Mode& mode, unsigned char* buffer) const { return m_plugin->entry<DataFn>(mode.data)(buffer); }
-  JxImage* takeImage() const { return m_plugin->entry<ImageFn>("GetBiokeyImage")(); }
+  int data(const Mode& mode, unsigned char* buffer) const {
+    return m_loaded->plugin().entry<DataFn>(mode.data)(buffer);
+  }
+  JxImage* takeImage() const { return m_loaded->plugin().entry<ImageFn>("GetBiokeyImage")(); }
   void layFinger(const QByteArray& image) const {
-    m_vendor->entry<decltype(ZAZSim_SetFinger)>("ZAZSim_SetFinger")(
+    m_loaded->standin().entry<decltype(ZAZSim_SetFinger)>("ZAZSim_SetFinger")(
         reinterpret_cast<const unsigned char*>(image.constData()), image.size());
   }
-  void liftFinger() const { m_vendor->entry<decltype(ZAZSim_SetFinger)>("ZAZSim_SetFinger")(nullptr, -1); }
+  void liftFinger() const { m_loaded->standin().entry<decltype(ZAZSim_SetFinger)>("ZAZSim_SetFinger")(nullptr, -1); }
   void forceResult(const char* function, int result) const {
-    m_vendor->entry<decltype(ZAZSim_SetResult)>("ZAZSim_SetResult")(function, result);
+    m_loaded->standin().entry<decltype(ZAZSim_SetResult)>("ZAZSim_SetResult")(function, result);
   }
   int sensorReads() const { return m_trace.count(kVendor, QStringLiteral("ZAZGetImage")); }
   bool waitForSensorReads(int reads) const {
@@ -115,31 +115,26 @@ class TestBiokeyReader : public QObject {
   }
   QStringList log() const { return m_scratch->pluginLogMessages(); }
 
-  std::unique_ptr<PluginLibrary> m_vendor;
-  std::unique_ptr<PluginLibrary> m_plugin;
+  std::unique_ptr<PluginWithStandin> m_loaded;
   std::unique_ptr<ScratchEnvironment> m_scratch;
   VendorTrace m_trace;
 };
 
 void TestBiokeyReader::initTestCase() {
   QVERIFY2(m_trace.isValid(), "QUORL_TRACE is not set");
-  m_vendor = std::make_unique<PluginLibrary>(quorl::test::pluginFolder(kPlugin) + "/" + kVendor);
-  QVERIFY2(m_vendor->isLoaded(), qPrintable(m_vendor->errorString()));
-  // Its import is the library loaded above.
-  m_plugin = std::make_unique<PluginLibrary>(quorl::test::pluginPath(kPlugin));
-  QVERIFY2(m_plugin->isLoaded(), qPrintable(m_plugin->errorString()));
+  m_loaded = std::make_unique<PluginWithStandin>(kPlugin, kVendor);
+  QVERIFY2(m_loaded->isLoaded(), qPrintable(m_loaded->errorString()));
 }
 
 // Unloading the stand-in reports every handle the plug-in left open.
 void TestBiokeyReader::cleanupTestCase() {
-  m_plugin.reset();
-  m_vendor.reset();
+  m_loaded->unload();
   QCOMPARE(m_trace.errors(), QStringList());
 }
 
 void TestBiokeyReader::init() {
   m_scratch = std::make_unique<ScratchEnvironment>();
-  m_vendor->entry<decltype(ZAZSim_Reset)>("ZAZSim_Reset")();
+  m_loaded->standin().entry<decltype(ZAZSim_Reset)>("ZAZSim_Reset")();
   m_trace.clear();
 }
 
@@ -154,7 +149,7 @@ void TestBiokeyReader::cleanup() {
 }
 
 void TestBiokeyReader::exportsOnlyTheBiokeyFamily() {
-  QCOMPARE(quorl::test::exportedFunctions(m_plugin->path()),
+  QCOMPARE(quorl::test::exportedFunctions(m_loaded->plugin().path()),
            QStringList({"BiokeyVerify", "DeinitBiokey", "GetBiokeyFeature", "GetBiokeyFeatureData", "GetBiokeyImage",
                         "GetBiokeyTemplate", "GetBiokeyTemplateData", "InitBiokey", "StopGetBiokeyFeature",
                         "StopGetBiokeyTemplate"}));
@@ -191,7 +186,7 @@ void TestBiokeyReader::opensTheFirstSettingThatAnswers() {
   QFETCH(int, baudCode);
   QFETCH(int, attempts);
   QFETCH(int, closedPorts);
-  m_vendor->entry<decltype(ZAZSim_SetModule)>("ZAZSim_SetModule")(deviceType, baudCode);
+  m_loaded->standin().entry<decltype(ZAZSim_SetModule)>("ZAZSim_SetModule")(deviceType, baudCode);
   const bool found = deviceType >= 0;
   QCOMPARE(call("InitBiokey"), found ? 0 : -1);
 
@@ -362,7 +357,7 @@ void TestBiokeyReader::failedCaptureStepsLogTheVendorCode() {
 void TestBiokeyReader::captureWithoutCallbackStoresNothing() {
   QCOMPARE(call("InitBiokey"), 0);
   layFinger(finger(2));
-  QCOMPARE(m_plugin->entry<CaptureFn>("GetBiokeyTemplate")(nullptr, nullptr), 0);
+  QCOMPARE(m_loaded->plugin().entry<CaptureFn>("GetBiokeyTemplate")(nullptr, nullptr), 0);
   QTRY_VERIFY(m_trace.count(kVendor, "ZAZLoadChar") >= 2);  // the captures ran
   QCOMPARE(call("StopGetBiokeyTemplate"), 0);
   QCOMPARE(data(kTemplate, nullptr), 1);
@@ -461,27 +456,13 @@ void TestBiokeyReader::noCallbackAfterStopOrDeinitReturns() {
   QFETCH(QByteArray, stop);
   QCOMPARE(call("InitBiokey"), 0);
   CallbackRecorder events;
-  std::promise<void> entered, release;
-  std::shared_future<void> released = release.get_future().share();
-  std::atomic<bool> returned{false};
-  std::atomic<bool> first{true};
-  events.setOnEvent([&](const quorl::test::RecordedEvent&) {
-    if (!first.exchange(false))
-      return;
-    entered.set_value();
-    released.wait();
-    returned = true;
-  });
+  quorl::test::CallbackGate gate(events);
   layFinger(finger(8));
   QCOMPARE(capture(kTemplate, &events), 0);
-  entered.get_future().wait();
-  auto stopped = std::async(std::launch::async, [&] {
-    const int result = call(stop);
-    return std::make_pair(result, returned.load());
-  });
-  QCOMPARE(stopped.wait_for(50ms), std::future_status::timeout);  // it waits for the callback
-  release.set_value();
-  QCOMPARE(stopped.get(), std::make_pair(0, true));
+  const auto outcome = gate.stopWhileHeld([&] { return call(stop); });
+  QVERIFY(outcome.waitedForCallback);
+  QCOMPARE(outcome.result, 0);
+  QVERIFY(outcome.callbackReturnedFirst);
   const int reads = sensorReads();
   QTest::qWait(100);  // several capture passes: a thread still running would read the sensor
   QCOMPARE(events.count(), 1);

@@ -2,10 +2,12 @@
 // reader library: life cycle, the cards it reports and when, its getters,
 // and the faults it must not repeat.
 #include "RF668_DLL.h"
+#include "callback_gate.h"
 #include "callback_recorder.h"
 #include "plugin_api.h"
 #include "plugin_copy.h"
 #include "plugin_library.h"
+#include "plugin_with_standin.h"
 #include "scratch_environment.h"
 #include "vendor_trace.h"
 
@@ -13,21 +15,18 @@
 #include <QRegularExpression>
 #include <QtTest>
 
-#include <chrono>
 #include <cstring>
-#include <future>
 #include <memory>
 #include <thread>
 
 using namespace quorl::plugin;
 using quorl::test::CallbackRecorder;
 using quorl::test::PluginLibrary;
+using quorl::test::PluginWithStandin;
 using quorl::test::ScratchEnvironment;
 using quorl::test::VendorTrace;
 
 namespace {
-
-using namespace std::chrono_literals;
 
 const QString kPlugin = QStringLiteral("cardreader_rf");
 const QString kVendor = QStringLiteral("libRF668_DLL.so");
@@ -74,20 +73,20 @@ class TestCardreaderRf : public QObject {
   void noCallbackAfterStopOrDeinitReturns();
 
  private:
-  int call(const char* name) const { return m_plugin->entry<InitFn>(name)(); }
-  int get(const char* name, char* buffer) const { return m_plugin->entry<GetterFn>(name)(buffer); }
+  int call(const char* name) const { return m_loaded->plugin().entry<InitFn>(name)(); }
+  int get(const char* name, char* buffer) const { return m_loaded->plugin().entry<GetterFn>(name)(buffer); }
   int start(CallbackRecorder* recorder) const {
-    return m_plugin->entry<StartFn>("ReaderStart")(CallbackRecorder::readerEvent, recorder);
+    return m_loaded->plugin().entry<StartFn>("ReaderStart")(CallbackRecorder::readerEvent, recorder);
   }
   void setCard(int kind, const QByteArray& bytes) const {
-    m_vendor->entry<decltype(RF668Sim_SetCard)>("RF668Sim_SetCard")(
+    m_loaded->standin().entry<decltype(RF668Sim_SetCard)>("RF668Sim_SetCard")(
         kind, reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size());
   }
   void removeCard(int kind) const {
-    m_vendor->entry<decltype(RF668Sim_SetCard)>("RF668Sim_SetCard")(kind, nullptr, -1);
+    m_loaded->standin().entry<decltype(RF668Sim_SetCard)>("RF668Sim_SetCard")(kind, nullptr, -1);
   }
   void forceResult(const char* function, int result) const {
-    m_vendor->entry<decltype(RF668Sim_SetResult)>("RF668Sim_SetResult")(function, result);
+    m_loaded->standin().entry<decltype(RF668Sim_SetResult)>("RF668Sim_SetResult")(function, result);
   }
   int polls() const { return m_trace.count(kVendor, QStringLiteral("RF668_CpuCardColdReset")); }
   // Lets the poll thread run `passes` more full passes over the four cards.
@@ -102,32 +101,26 @@ class TestCardreaderRf : public QObject {
     return result < 0 ? QString() : QString::fromLatin1(buffer);
   }
 
-  std::unique_ptr<PluginLibrary> m_vendor;
-  std::unique_ptr<PluginLibrary> m_plugin;
+  std::unique_ptr<PluginWithStandin> m_loaded;
   std::unique_ptr<ScratchEnvironment> m_scratch;
   VendorTrace m_trace;
 };
 
 void TestCardreaderRf::initTestCase() {
   QVERIFY2(m_trace.isValid(), "QUORL_TRACE is not set");
-  // The stand-in first: the plug-in's own dlopen of the same file then reaches
-  // this very library, so the test can script it.
-  m_vendor = std::make_unique<PluginLibrary>(quorl::test::pluginFolder(kPlugin) + "/" + kVendor);
-  QVERIFY2(m_vendor->isLoaded(), qPrintable(m_vendor->errorString()));
-  m_plugin = std::make_unique<PluginLibrary>(quorl::test::pluginPath(kPlugin));
-  QVERIFY2(m_plugin->isLoaded(), qPrintable(m_plugin->errorString()));
+  m_loaded = std::make_unique<PluginWithStandin>(kPlugin, kVendor);
+  QVERIFY2(m_loaded->isLoaded(), qPrintable(m_loaded->errorString()));
 }
 
 // Unloading the stand-in reports every handle the plug-in left open.
 void TestCardreaderRf::cleanupTestCase() {
-  m_plugin.reset();
-  m_vendor.reset();
+  m_loaded->unload();
   QCOMPARE(m_trace.errors(), QStringList());
 }
 
 void TestCardreaderRf::init() {
   m_scratch = std::make_unique<ScratchEnvironment>();
-  m_vendor->entry<decltype(RF668Sim_Reset)>("RF668Sim_Reset")();
+  m_loaded->standin().entry<decltype(RF668Sim_Reset)>("RF668Sim_Reset")();
   m_trace.clear();
 }
 
@@ -139,7 +132,7 @@ void TestCardreaderRf::cleanup() {
 }
 
 void TestCardreaderRf::exportsOnlyTheReaderFamily() {
-  QCOMPARE(quorl::test::exportedFunctions(m_plugin->path()),
+  QCOMPARE(quorl::test::exportedFunctions(m_loaded->plugin().path()),
            QStringList({"DeinitReader", "InitReader", "ReaderGetCpuCreditCardNumber", "ReaderGetCpuId", "ReaderGetM1Id",
                         "ReaderGetMemoryId", "ReaderStart", "ReaderStop"}));
 }
@@ -199,7 +192,7 @@ void TestCardreaderRf::initFailsWhenTheReaderDoesNotOpen() {
   QFETCH(int, handleLeft);
   forceResult("RF668_OpenRU", 4);
   if (touchesHandle)
-    m_vendor->entry<decltype(RF668Sim_SetFailedOpenHandle)>("RF668Sim_SetFailedOpenHandle")(handleLeft);
+    m_loaded->standin().entry<decltype(RF668Sim_SetFailedOpenHandle)>("RF668Sim_SetFailedOpenHandle")(handleLeft);
 
   QCOMPARE(call("InitReader"), -1);
   QCOMPARE(call("DeinitReader"), -1);
@@ -398,7 +391,7 @@ void TestCardreaderRf::stopForgetsAllButTheContactCard() {
 void TestCardreaderRf::startAndStopRules() {
   QCOMPARE(call("InitReader"), 0);
   CallbackRecorder first, second;
-  QCOMPARE(m_plugin->entry<StartFn>("ReaderStart")(nullptr, &first), -1);
+  QCOMPARE(m_loaded->plugin().entry<StartFn>("ReaderStart")(nullptr, &first), -1);
   QCOMPARE(call("ReaderStop"), -1);
   QCOMPARE(start(&first), 0);
   QCOMPARE(start(&second), -1);
@@ -420,23 +413,12 @@ void TestCardreaderRf::noCallbackAfterStopOrDeinitReturns() {
   QCOMPARE(call("InitReader"), 0);
   setCard(RF668SimM1, QByteArray::fromHex("01020304"));
   CallbackRecorder events;
-  std::promise<void> entered, release;
-  std::shared_future<void> released = release.get_future().share();
-  std::atomic<bool> returned{false};
-  events.setOnEvent([&](const quorl::test::RecordedEvent&) {
-    entered.set_value();
-    released.wait();
-    returned = true;
-  });
+  quorl::test::CallbackGate gate(events);
   QCOMPARE(start(&events), 0);
-  entered.get_future().wait();
-  auto stopped = std::async(std::launch::async, [&] {
-    const int result = call(stop);
-    return std::make_pair(result, returned.load());
-  });
-  QCOMPARE(stopped.wait_for(50ms), std::future_status::timeout);  // it waits for the callback
-  release.set_value();
-  QCOMPARE(stopped.get(), std::make_pair(0, true));
+  const auto outcome = gate.stopWhileHeld([&] { return call(stop); });
+  QVERIFY(outcome.waitedForCallback);
+  QCOMPARE(outcome.result, 0);
+  QVERIFY(outcome.callbackReturnedFirst);
 
   const int pollsAfterStop = polls();
   setCard(RF668SimM1, QByteArray::fromHex("05060708"));

@@ -2,10 +2,12 @@
 // simulated stripe library: life cycle, how swipe texts become tracks and a
 // card number, and the faults it must not repeat.
 #include "Lib100.h"
+#include "callback_gate.h"
 #include "callback_recorder.h"
 #include "plugin_api.h"
 #include "plugin_copy.h"
 #include "plugin_library.h"
+#include "plugin_with_standin.h"
 #include "scratch_environment.h"
 #include "vendor_trace.h"
 
@@ -13,20 +15,18 @@
 #include <QtTest>
 
 #include <atomic>
-#include <chrono>
 #include <cstring>
-#include <future>
 #include <memory>
+#include <thread>
 
 using namespace quorl::plugin;
 using quorl::test::CallbackRecorder;
 using quorl::test::PluginLibrary;
+using quorl::test::PluginWithStandin;
 using quorl::test::ScratchEnvironment;
 using quorl::test::VendorTrace;
 
 namespace {
-
-using namespace std::chrono_literals;
 
 const QString kPlugin = QStringLiteral("magcard_reader");
 const QString kVendor = QStringLiteral("libLib100.so");
@@ -77,16 +77,18 @@ class TestMagcardReader : public QObject {
   void noCallbackAfterStopOrDeinitReturns();
 
  private:
-  int call(const char* name) const { return m_plugin->entry<InitFn>(name)(); }
+  int call(const char* name) const { return m_loaded->plugin().entry<InitFn>(name)(); }
   int start(CallbackRecorder* recorder) const {
-    return m_plugin->entry<StartFn>("MagneticCardReaderStart")(CallbackRecorder::cardEvent, recorder);
+    return m_loaded->plugin().entry<StartFn>("MagneticCardReaderStart")(CallbackRecorder::cardEvent, recorder);
   }
   int getData(int track, char* buffer) const {
-    return m_plugin->entry<GetDataFn>("MagneticCardGetData")(track, buffer);
+    return m_loaded->plugin().entry<GetDataFn>("MagneticCardGetData")(track, buffer);
   }
-  int getNumber(char* buffer) const { return m_plugin->entry<GetNumberFn>("MagneticCardGetNumber")(buffer); }
-  void swipeCard(const QByteArray& text) const { m_vendor->entry<decltype(Lib100Sim_Swipe)>("Lib100Sim_Swipe")(text); }
-  int pending() const { return m_vendor->entry<decltype(Lib100Sim_Pending)>("Lib100Sim_Pending")(); }
+  int getNumber(char* buffer) const { return m_loaded->plugin().entry<GetNumberFn>("MagneticCardGetNumber")(buffer); }
+  void swipeCard(const QByteArray& text) const {
+    m_loaded->standin().entry<decltype(Lib100Sim_Swipe)>("Lib100Sim_Swipe")(text);
+  }
+  int pending() const { return m_loaded->standin().entry<decltype(Lib100Sim_Pending)>("Lib100Sim_Pending")(); }
   int polls() const { return m_trace.count(kVendor, QStringLiteral("getPlainData")); }
   // Waits until every swipe was fetched and one more poll has passed.
   bool waitUntilFetched() const {
@@ -107,31 +109,26 @@ class TestMagcardReader : public QObject {
     return getNumber(buffer) < 0 ? QString() : QString::fromLatin1(buffer);
   }
 
-  std::unique_ptr<PluginLibrary> m_vendor;
-  std::unique_ptr<PluginLibrary> m_plugin;
+  std::unique_ptr<PluginWithStandin> m_loaded;
   std::unique_ptr<ScratchEnvironment> m_scratch;
   VendorTrace m_trace;
 };
 
 void TestMagcardReader::initTestCase() {
   QVERIFY2(m_trace.isValid(), "QUORL_TRACE is not set");
-  // The stand-in first, so that the plug-in's own dlopen reaches this library.
-  m_vendor = std::make_unique<PluginLibrary>(quorl::test::pluginFolder(kPlugin) + "/" + kVendor);
-  QVERIFY2(m_vendor->isLoaded(), qPrintable(m_vendor->errorString()));
-  m_plugin = std::make_unique<PluginLibrary>(quorl::test::pluginPath(kPlugin));
-  QVERIFY2(m_plugin->isLoaded(), qPrintable(m_plugin->errorString()));
+  m_loaded = std::make_unique<PluginWithStandin>(kPlugin, kVendor);
+  QVERIFY2(m_loaded->isLoaded(), qPrintable(m_loaded->errorString()));
 }
 
 // Unloading the stand-in reports every handle the plug-in left open.
 void TestMagcardReader::cleanupTestCase() {
-  m_plugin.reset();
-  m_vendor.reset();
+  m_loaded->unload();
   QCOMPARE(m_trace.errors(), QStringList());
 }
 
 void TestMagcardReader::init() {
   m_scratch = std::make_unique<ScratchEnvironment>();
-  m_vendor->entry<decltype(Lib100Sim_Reset)>("Lib100Sim_Reset")();
+  m_loaded->standin().entry<decltype(Lib100Sim_Reset)>("Lib100Sim_Reset")();
   m_trace.clear();
   g_userCalls = 0;
   g_lastUser = nullptr;
@@ -144,7 +141,7 @@ void TestMagcardReader::cleanup() {
 }
 
 void TestMagcardReader::exportsOnlyTheMagneticCardFamily() {
-  QCOMPARE(quorl::test::exportedFunctions(m_plugin->path()),
+  QCOMPARE(quorl::test::exportedFunctions(m_loaded->plugin().path()),
            QStringList({"DeinitMagneticCard", "InitMagneticCard", "MagneticCardGetData", "MagneticCardGetNumber",
                         "MagneticCardReaderStart", "MagneticCardReaderStop"}));
 }
@@ -194,7 +191,7 @@ void TestMagcardReader::initFailsWithoutAUsableLibrary() {
 }
 
 void TestMagcardReader::initFailsWhenTheOutputStaysOn() {
-  m_vendor->entry<decltype(Lib100Sim_SetResult)>("Lib100Sim_SetResult")("setOutputOff", 3);
+  m_loaded->standin().entry<decltype(Lib100Sim_SetResult)>("Lib100Sim_SetResult")("setOutputOff", 3);
   QCOMPARE(call("InitMagneticCard"), -1);
   QCOMPARE(call("DeinitMagneticCard"), -1);
   QVERIFY(m_scratch->pluginLogMessages().contains("[2] (JXRMagneticCardImpl::InitMagneticCard) setOutputOff failed"));
@@ -328,7 +325,7 @@ void TestMagcardReader::userValueComesBackUnchanged_data() {
 void TestMagcardReader::userValueComesBackUnchanged() {
   QFETCH(void*, user);
   QCOMPARE(call("InitMagneticCard"), 0);
-  QCOMPARE(m_plugin->entry<StartFn>("MagneticCardReaderStart")(rememberUser, user), 0);
+  QCOMPARE(m_loaded->plugin().entry<StartFn>("MagneticCardReaderStart")(rememberUser, user), 0);
   swipeCard(kGoodSwipe);
   QTRY_COMPARE(g_userCalls.load(), 1);
   QCOMPARE(g_lastUser.load(), user);
@@ -337,7 +334,7 @@ void TestMagcardReader::userValueComesBackUnchanged() {
 void TestMagcardReader::startAndStopRules() {
   QCOMPARE(call("InitMagneticCard"), 0);
   CallbackRecorder first, second;
-  QCOMPARE(m_plugin->entry<StartFn>("MagneticCardReaderStart")(nullptr, &first), -1);
+  QCOMPARE(m_loaded->plugin().entry<StartFn>("MagneticCardReaderStart")(nullptr, &first), -1);
   QCOMPARE(call("MagneticCardReaderStop"), -1);
   QCOMPARE(start(&first), 0);
   QCOMPARE(start(&second), -1);
@@ -359,24 +356,13 @@ void TestMagcardReader::noCallbackAfterStopOrDeinitReturns() {
   QFETCH(QByteArray, stop);
   QCOMPARE(call("InitMagneticCard"), 0);
   CallbackRecorder events;
-  std::promise<void> entered, release;
-  std::shared_future<void> released = release.get_future().share();
-  std::atomic<bool> returned{false};
-  events.setOnEvent([&](const quorl::test::RecordedEvent&) {
-    entered.set_value();
-    released.wait();
-    returned = true;
-  });
+  quorl::test::CallbackGate gate(events);
   QCOMPARE(start(&events), 0);
   swipeCard(kGoodSwipe);
-  entered.get_future().wait();
-  auto stopped = std::async(std::launch::async, [&] {
-    const int result = call(stop);
-    return std::make_pair(result, returned.load());
-  });
-  QCOMPARE(stopped.wait_for(50ms), std::future_status::timeout);  // it waits for the callback
-  release.set_value();
-  QCOMPARE(stopped.get(), std::make_pair(0, true));
+  const auto outcome = gate.stopWhileHeld([&] { return call(stop); });
+  QVERIFY(outcome.waitedForCallback);
+  QCOMPARE(outcome.result, 0);
+  QVERIFY(outcome.callbackReturnedFirst);
 
   const int pollsAfterStop = polls();
   swipeCard(kGoodSwipe);
