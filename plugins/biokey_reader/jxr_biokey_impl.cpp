@@ -83,8 +83,6 @@ int JXRbiokeyImpl::Deinit() {
   jxWriteInfo(kLogLoadFailure, "(%s)222", kDeinit);
   jxWriteInfo(kLogLoadFailure, "(%s)333", kDeinit);
   jxWriteInfo(kLogLoadFailure, "(%s)4444", kDeinit);
-  if (m_module == 0)
-    return kFail;
   const int result = ZAZCloseDeviceEx(m_module);
   if (result != 0) {
     jxWriteInfo(kLogLoadFailure, "(%s) ZAZCloseDeviceEx eror(%d)", kDeinit, result);

@@ -1,5 +1,7 @@
 #include "swipe_tracks.h"
 
+#include "text_getter.h"
+
 namespace quorl::plugin {
 namespace {
 
@@ -11,11 +13,7 @@ std::string withoutLineBreaksAndBlanks(const std::string& text) {
     else
       pairsRemoved += text[i];
   }
-  std::string result;
-  for (char c : pairsRemoved)
-    if (c != ' ')
-      result += c;
-  return result;
+  return removeBlanks(pairsRemoved);
 }
 
 std::string between(const std::string& text, char start, char end) {
