@@ -30,6 +30,8 @@
 //    sleepFor() so that a stop never waits out a sleep. The family's callback
 //    and user value live in a CallbackSlot: arm() at start, disarm() at stop,
 //    fire(event, ...) from the poll, outside the lock of the stored results.
+//    A plug-in with one family and one callback can take a CallbackWorker,
+//    which pairs the two.
 //
 // 4. Stored results are guarded by one std::mutex of the instance; getters
 //    copy under it with copyText() (length + 1, null buffer asks the length).
@@ -44,6 +46,7 @@
 #pragma once
 
 #include "callback_slot.h"
+#include "callback_worker.h"
 #include "hex_text.h"
 #include "photo_whitening.h"
 #include "plugin_api.h"

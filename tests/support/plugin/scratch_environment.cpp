@@ -2,11 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 namespace quorl::test {
 
-ScratchEnvironment::ScratchEnvironment()
-    : m_savedConfig(qgetenv("XDG_CONFIG_HOME")), m_savedTemp(qgetenv("TMPDIR")) {
+ScratchEnvironment::ScratchEnvironment() : m_savedConfig(qgetenv("XDG_CONFIG_HOME")), m_savedTemp(qgetenv("TMPDIR")) {
   QDir().mkpath(configFolder());
   QDir().mkpath(tempFolder());
   qputenv("XDG_CONFIG_HOME", configFolder().toLocal8Bit());
@@ -35,6 +35,18 @@ bool ScratchEnvironment::pluginLogHas(int level, const QByteArray& message) cons
     if (line.contains(levelTag) && line.contains(message))
       return true;
   return false;
+}
+
+QStringList ScratchEnvironment::pluginLogMessages() const {
+  // "yyyy-MM-dd hh:mm:ss.zzz [level] pid:tid message"
+  static const QRegularExpression line(QStringLiteral("^\\S+ \\S+ (\\[\\d+\\]) \\d+:\\d+ (.*)$"));
+  QStringList messages;
+  for (const QString& text : QString::fromUtf8(pluginLog()).split('\n', Qt::SkipEmptyParts)) {
+    const QRegularExpressionMatch match = line.match(text);
+    if (match.hasMatch())
+      messages << match.captured(1) + ' ' + match.captured(2);
+  }
+  return messages;
 }
 
 QStringList ScratchEnvironment::tempEntries() const {

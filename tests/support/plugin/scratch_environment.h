@@ -26,6 +26,8 @@ class ScratchEnvironment {
   QByteArray pluginLog() const;
   // Whether a line of the plug-in log has that level and holds `message`.
   bool pluginLogHas(int level, const QByteArray& message) const;
+  // The log's lines as "[level] message", without time, process and thread.
+  QStringList pluginLogMessages() const;
   // Names of the entries in the temporary folder.
   QStringList tempEntries() const;
 

@@ -1,0 +1,90 @@
+#include "Lib100.h"
+
+#include "forced_results.h"
+#include "standin_export.h"
+#include "standin_trace.h"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+
+using quorl::standin::ForcedResults;
+using quorl::standin::Trace;
+
+namespace {
+
+constexpr unsigned char kNothingSwiped = 1;
+constexpr unsigned char kBadArgument = 2;
+constexpr size_t kBufferSize = 1024;
+
+struct Stripe {
+  std::mutex mutex;
+  std::deque<std::string> swipes;
+};
+
+Trace& trace() {
+  static Trace instance("libLib100.so");
+  return instance;
+}
+
+ForcedResults& forced() {
+  static ForcedResults instance;
+  return instance;
+}
+
+Stripe& stripe() {
+  static Stripe instance;
+  return instance;
+}
+
+}  // namespace
+
+QUORL_STANDIN_EXPORT unsigned char setOutputOff(void) {
+  const auto result = static_cast<unsigned char>(forced().get("setOutputOff"));
+  trace().call("setOutputOff() = %d", result);
+  return result;
+}
+
+// Swipe texts are card data: the trace carries their length only.
+QUORL_STANDIN_EXPORT unsigned char getPlainData(char* buffer) {
+  auto result = static_cast<unsigned char>(forced().get("getPlainData"));
+  size_t length = 0;
+  if (result == 0 && !buffer)
+    result = kBadArgument;
+  if (result == 0) {
+    std::lock_guard<std::mutex> lock(stripe().mutex);
+    if (stripe().swipes.empty()) {
+      result = kNothingSwiped;
+    } else {
+      const std::string& text = stripe().swipes.front();
+      length = std::min(text.size(), kBufferSize - 1);
+      std::memcpy(buffer, text.data(), length);
+      buffer[length] = '\0';
+      stripe().swipes.pop_front();
+    }
+  }
+  trace().call("getPlainData() = %d length %zu", result, length);
+  return result;
+}
+
+QUORL_STANDIN_EXPORT void Lib100Sim_Reset(void) {
+  forced().clear();
+  std::lock_guard<std::mutex> lock(stripe().mutex);
+  stripe().swipes.clear();
+}
+
+QUORL_STANDIN_EXPORT void Lib100Sim_Swipe(const char* text) {
+  if (!text)
+    return;
+  std::lock_guard<std::mutex> lock(stripe().mutex);
+  stripe().swipes.emplace_back(text);
+}
+
+QUORL_STANDIN_EXPORT int Lib100Sim_Pending(void) {
+  std::lock_guard<std::mutex> lock(stripe().mutex);
+  return static_cast<int>(stripe().swipes.size());
+}
+
+QUORL_STANDIN_EXPORT void Lib100Sim_SetResult(const char* function, int result) { forced().set(function, result); }

@@ -1,0 +1,215 @@
+#include "RF668_DLL.h"
+
+#include "forced_results.h"
+#include "live_handles.h"
+#include "standin_export.h"
+#include "standin_trace.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+using quorl::standin::ForcedResults;
+using quorl::standin::LiveHandles;
+using quorl::standin::Trace;
+
+namespace {
+
+constexpr int kNoCard = 1;
+constexpr int kBadHandle = 2;
+constexpr int kBadArgument = 3;
+constexpr size_t kMemorySize = 1024;
+
+struct Reader {
+  std::mutex mutex;
+  std::optional<std::vector<unsigned char>> cards[4];
+  std::optional<int> failedOpenHandle;
+};
+
+Trace& trace() {
+  static Trace instance("libRF668_DLL.so");
+  return instance;
+}
+
+LiveHandles& handles() {
+  static LiveHandles instance(trace());
+  return instance;
+}
+
+ForcedResults& forced() {
+  static ForcedResults instance;
+  return instance;
+}
+
+Reader& reader() {
+  static Reader instance;
+  return instance;
+}
+
+std::optional<std::vector<unsigned char>> card(RF668SimCard kind) {
+  std::lock_guard<std::mutex> lock(reader().mutex);
+  return reader().cards[kind];
+}
+
+// The common head of every call on an open reader: a forced result or a bad handle ends it.
+int precheck(const char* function, int handle) {
+  if (!handles().isLive(handle, function))
+    return kBadHandle;
+  return forced().get(function);
+}
+
+int simple(const char* function, int handle) {
+  const int result = precheck(function, handle);
+  trace().call("%s(%d) = %d", function, handle, result);
+  return result;
+}
+
+}  // namespace
+
+QUORL_STANDIN_EXPORT int RF668_OpenRU(int* handle) {
+  int result = forced().get("RF668_OpenRU");
+  if (!handle) {
+    result = kBadArgument;
+  } else if (result == 0) {
+    *handle = handles().open();
+  } else {
+    std::lock_guard<std::mutex> lock(reader().mutex);
+    if (reader().failedOpenHandle)
+      *handle = *reader().failedOpenHandle;
+  }
+  trace().call("RF668_OpenRU() = %d handle %d", result, handle ? *handle : 0);
+  return result;
+}
+
+QUORL_STANDIN_EXPORT int RF668_CloseRU(int* handle) {
+  if (!handle) {
+    trace().call("RF668_CloseRU(null) = %d", kBadArgument);
+    return kBadArgument;
+  }
+  int result = forced().get("RF668_CloseRU");
+  if (result == 0 && !handles().release(*handle, "RF668_CloseRU"))
+    result = kBadHandle;
+  trace().call("RF668_CloseRU(%d) = %d", *handle, result);
+  return result;
+}
+
+QUORL_STANDIN_EXPORT int RF668_Reset(int handle) { return simple("RF668_Reset", handle); }
+
+QUORL_STANDIN_EXPORT int RF668_S50DetectCard(int handle) {
+  int result = precheck("RF668_S50DetectCard", handle);
+  if (result == 0 && !card(RF668SimM1))
+    result = kNoCard;
+  trace().call("RF668_S50DetectCard(%d) = %d", handle, result);
+  return result;
+}
+
+QUORL_STANDIN_EXPORT int RF668_S50GetCardID(int handle, unsigned char* id) {
+  int result = precheck("RF668_S50GetCardID", handle);
+  const auto m1 = card(RF668SimM1);
+  if (result == 0 && !m1)
+    result = kNoCard;
+  if (result == 0 && id) {
+    unsigned char bytes[8] = {0, 0, 0, 0, 0, 0x08, 0x04, 0x00};
+    std::copy_n(m1->begin(), std::min<size_t>(m1->size(), 4), bytes);
+    bytes[4] = bytes[0] ^ bytes[1] ^ bytes[2] ^ bytes[3];
+    std::memcpy(id, bytes, sizeof bytes);
+  }
+  trace().call("RF668_S50GetCardID(%d) = %d", handle, result);
+  return result;
+}
+
+QUORL_STANDIN_EXPORT int RF668_S50Halt(int handle) { return simple("RF668_S50Halt", handle); }
+
+QUORL_STANDIN_EXPORT int RF668_Sle4428Reset(int handle) {
+  int result = precheck("RF668_Sle4428Reset", handle);
+  if (result == 0 && !card(RF668SimMemory))
+    result = kNoCard;
+  trace().call("RF668_Sle4428Reset(%d) = %d", handle, result);
+  return result;
+}
+
+QUORL_STANDIN_EXPORT int RF668_Sle4428Read(int handle, int address, int count, unsigned char* data) {
+  int result = precheck("RF668_Sle4428Read", handle);
+  const auto memory = card(RF668SimMemory);
+  if (result == 0 && !memory)
+    result = kNoCard;
+  if (result == 0 && (!data || address < 0 || count < 0 || static_cast<size_t>(address) + count > kMemorySize))
+    result = kBadArgument;
+  if (result == 0) {
+    std::vector<unsigned char> content(*memory);
+    content.resize(kMemorySize, 0xFF);
+    std::memcpy(data, content.data() + address, static_cast<size_t>(count));
+  }
+  trace().call("RF668_Sle4428Read(%d, %d, %d) = %d", handle, address, count, result);
+  return result;
+}
+
+QUORL_STANDIN_EXPORT int RF668_TypeA_Activate(int handle, unsigned char* answer, int* length) {
+  int result = precheck("RF668_TypeA_Activate", handle);
+  const auto cpu = card(RF668SimContactlessCpu);
+  if (result == 0 && !cpu)
+    result = kNoCard;
+  if (result == 0 && (!answer || !length))
+    result = kBadArgument;
+  if (result == 0) {
+    const size_t size = std::min<size_t>(cpu->size(), 256);
+    std::copy_n(cpu->begin(), size, answer);
+    *length = static_cast<int>(size);
+  }
+  trace().call("RF668_TypeA_Activate(%d) = %d length %d", handle, result, result == 0 ? *length : 0);
+  return result;
+}
+
+QUORL_STANDIN_EXPORT int RF668_TypeA_ReadATR(int handle, unsigned char* answer, int* length) {
+  return RF668_TypeA_Activate(handle, answer, length);
+}
+
+QUORL_STANDIN_EXPORT int RF668_TypeA_Halt(int handle) { return simple("RF668_TypeA_Halt", handle); }
+
+QUORL_STANDIN_EXPORT int RF668_CpuCardColdReset(int handle, unsigned char* protocol, unsigned char* answer,
+                                                unsigned char* length) {
+  int result = precheck("RF668_CpuCardColdReset", handle);
+  const auto cpu = card(RF668SimContactCpu);
+  if (result == 0 && !cpu)
+    result = kNoCard;
+  if (result == 0 && (!answer || !length))
+    result = kBadArgument;
+  if (result == 0) {
+    const size_t size = std::min<size_t>(cpu->size(), 255);
+    std::copy_n(cpu->begin(), size, answer);
+    *length = static_cast<unsigned char>(size);
+    if (protocol)
+      *protocol = 0;
+  }
+  trace().call("RF668_CpuCardColdReset(%d) = %d length %d", handle, result, result == 0 ? *length : 0);
+  return result;
+}
+
+QUORL_STANDIN_EXPORT int RF668_CpuCardPowerOff(int handle) { return simple("RF668_CpuCardPowerOff", handle); }
+
+QUORL_STANDIN_EXPORT void RF668Sim_Reset(void) {
+  forced().clear();
+  std::lock_guard<std::mutex> lock(reader().mutex);
+  for (auto& card : reader().cards)
+    card.reset();
+  reader().failedOpenHandle.reset();
+}
+
+QUORL_STANDIN_EXPORT void RF668Sim_SetCard(int kind, const unsigned char* bytes, int length) {
+  if (kind < RF668SimContactCpu || kind > RF668SimMemory)
+    return;
+  std::lock_guard<std::mutex> lock(reader().mutex);
+  if (!bytes || length < 0)
+    reader().cards[kind].reset();
+  else
+    reader().cards[kind] = std::vector<unsigned char>(bytes, bytes + length);
+}
+
+QUORL_STANDIN_EXPORT void RF668Sim_SetResult(const char* function, int result) { forced().set(function, result); }
+
+QUORL_STANDIN_EXPORT void RF668Sim_SetFailedOpenHandle(int value) {
+  std::lock_guard<std::mutex> lock(reader().mutex);
+  reader().failedOpenHandle = value;
+}

@@ -1,0 +1,247 @@
+#include "ZAZAPIt.h"
+
+#include "bmp_file.h"
+#include "forced_results.h"
+#include "live_handles.h"
+#include "standin_export.h"
+#include "standin_trace.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+using quorl::standin::ForcedResults;
+using quorl::standin::LiveHandles;
+using quorl::standin::Trace;
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+constexpr int kSerial = 1;
+constexpr int kPageCount = 256;
+
+struct Module {
+  std::mutex mutex;
+  int deviceType = 0;
+  int baudCode = 0;
+  Bytes finger;
+  bool fingerPresent = false;
+  Bytes image;
+  bool imageTaken = false;
+  Bytes characters[3];
+  std::map<int, Bytes> pages;
+};
+
+Trace& trace() {
+  static Trace instance("libZAZAPIt.so");
+  return instance;
+}
+
+LiveHandles& handles() {
+  static LiveHandles instance(trace());
+  return instance;
+}
+
+ForcedResults& forced() {
+  static ForcedResults instance;
+  return instance;
+}
+
+Module& module() {
+  static Module instance;
+  return instance;
+}
+
+int precheck(const char* function, int handle, int address) {
+  if (!handles().isLive(handle, function))
+    return ZAZ_BAD_HANDLE;
+  if (address != -1)
+    return ZAZ_BAD_ARGUMENT;
+  return forced().get(function);
+}
+
+bool validBuffer(int bufferNumber) { return bufferNumber == 1 || bufferNumber == 2; }
+
+bool validPage(int page) { return page >= 0 && page < kPageCount; }
+
+bool writeGreyBmp(const unsigned char* image, const std::string& path) {
+  quorl::bmp::Pixels pixels = quorl::bmp::Pixels::blank(ZAZ_IMAGE_WIDTH, ZAZ_IMAGE_HEIGHT, 1);
+  for (int row = 0; row < ZAZ_IMAGE_HEIGHT; ++row)
+    std::copy_n(image + row * ZAZ_IMAGE_WIDTH, ZAZ_IMAGE_WIDTH, pixels.row(row));
+  return quorl::bmp::write(path, pixels);
+}
+
+}  // namespace
+
+QUORL_STANDIN_EXPORT int ZAZOpenDeviceEx(int* handle, int deviceType, int port, int baudCode, int packageSize,
+                                         int deviceNumber) {
+  int result = forced().get("ZAZOpenDeviceEx");
+  if (!handle)
+    result = ZAZ_BAD_ARGUMENT;
+  if (result == 0) {
+    bool answers;
+    {
+      std::lock_guard<std::mutex> lock(module().mutex);
+      answers = module().deviceType == deviceType && (deviceType != kSerial || module().baudCode == baudCode);
+    }
+    if (answers || deviceType == kSerial)
+      *handle = handles().open();
+    if (!answers)
+      result = ZAZ_NO_MODULE;
+  }
+  trace().call("ZAZOpenDeviceEx(%d, %d, %d, %d, %d) = %d handle %d", deviceType, port, baudCode, packageSize,
+               deviceNumber, result, handle ? *handle : 0);
+  return result;
+}
+
+QUORL_STANDIN_EXPORT int ZAZCloseDeviceEx(int handle) {
+  int result = forced().get("ZAZCloseDeviceEx");
+  if (result == 0 && !handles().release(handle, "ZAZCloseDeviceEx"))
+    result = ZAZ_BAD_HANDLE;
+  trace().call("ZAZCloseDeviceEx(%d) = %d", handle, result);
+  return result;
+}
+
+QUORL_STANDIN_EXPORT int ZAZGetImage(int handle, int address) {
+  int result = precheck("ZAZGetImage", handle, address);
+  if (result == 0) {
+    std::lock_guard<std::mutex> lock(module().mutex);
+    if (module().fingerPresent) {
+      module().image = module().finger;
+      module().imageTaken = true;
+    } else {
+      result = ZAZ_NO_FINGER;
+    }
+  }
+  trace().call("ZAZGetImage(%d, %d) = %d", handle, address, result);
+  return result;
+}
+
+QUORL_STANDIN_EXPORT int ZAZUpImage(int handle, int address, unsigned char* image, int* length) {
+  int result = precheck("ZAZUpImage", handle, address);
+  if (result == 0 && (!image || !length))
+    result = ZAZ_BAD_ARGUMENT;
+  if (result == 0) {
+    std::lock_guard<std::mutex> lock(module().mutex);
+    if (!module().imageTaken) {
+      result = ZAZ_NO_IMAGE;
+    } else {
+      const size_t size = std::min<size_t>(module().image.size(), ZAZ_IMAGE_SIZE);
+      std::copy_n(module().image.begin(), size, image);
+      *length = static_cast<int>(size);
+    }
+  }
+  trace().call("ZAZUpImage(%d, %d) = %d length %d", handle, address, result, result == 0 ? *length : 0);
+  return result;
+}
+
+QUORL_STANDIN_EXPORT int ZAZImgData2BMP(const unsigned char* image, const char* path) {
+  int result = forced().get("ZAZImgData2BMP");
+  std::string file = path ? path : "";
+  std::replace(file.begin(), file.end(), '\\', '/');
+  if (result == 0 && (!image || file.empty()))
+    result = ZAZ_BAD_ARGUMENT;
+  if (result == 0 && !writeGreyBmp(image, file))
+    result = ZAZ_FILE_ERROR;
+  trace().call("ZAZImgData2BMP(%s) = %d", file.c_str(), result);
+  return result;
+}
+
+QUORL_STANDIN_EXPORT int ZAZGenChar(int handle, int address, int bufferNumber) {
+  int result = precheck("ZAZGenChar", handle, address);
+  if (result == 0 && !validBuffer(bufferNumber))
+    result = ZAZ_BAD_ARGUMENT;
+  if (result == 0) {
+    std::lock_guard<std::mutex> lock(module().mutex);
+    if (module().imageTaken)
+      module().characters[bufferNumber] = module().image;
+    else
+      result = ZAZ_NO_IMAGE;
+  }
+  trace().call("ZAZGenChar(%d, %d, %d) = %d", handle, address, bufferNumber, result);
+  return result;
+}
+
+QUORL_STANDIN_EXPORT int ZAZStoreChar(int handle, int address, int bufferNumber, int page) {
+  int result = precheck("ZAZStoreChar", handle, address);
+  if (result == 0 && (!validBuffer(bufferNumber) || !validPage(page)))
+    result = ZAZ_BAD_ARGUMENT;
+  if (result == 0) {
+    std::lock_guard<std::mutex> lock(module().mutex);
+    if (module().characters[bufferNumber].empty())
+      result = ZAZ_EMPTY_CHAR;
+    else
+      module().pages[page] = module().characters[bufferNumber];
+  }
+  trace().call("ZAZStoreChar(%d, %d, %d, %d) = %d", handle, address, bufferNumber, page, result);
+  return result;
+}
+
+QUORL_STANDIN_EXPORT int ZAZLoadChar(int handle, int address, int bufferNumber, int page) {
+  int result = precheck("ZAZLoadChar", handle, address);
+  if (result == 0 && (!validBuffer(bufferNumber) || !validPage(page)))
+    result = ZAZ_BAD_ARGUMENT;
+  if (result == 0) {
+    std::lock_guard<std::mutex> lock(module().mutex);
+    const auto stored = module().pages.find(page);
+    if (stored == module().pages.end())
+      result = ZAZ_EMPTY_CHAR;
+    else
+      module().characters[bufferNumber] = stored->second;
+  }
+  trace().call("ZAZLoadChar(%d, %d, %d, %d) = %d", handle, address, bufferNumber, page, result);
+  return result;
+}
+
+QUORL_STANDIN_EXPORT int ZAZMatch(int handle, int address, int* score) {
+  int result = precheck("ZAZMatch", handle, address);
+  if (result == 0 && !score)
+    result = ZAZ_BAD_ARGUMENT;
+  if (result == 0) {
+    std::lock_guard<std::mutex> lock(module().mutex);
+    const Bytes& first = module().characters[1];
+    const Bytes& second = module().characters[2];
+    const size_t longer = std::max(first.size(), second.size());
+    size_t equal = 0;
+    for (size_t i = 0; i < std::min(first.size(), second.size()); ++i)
+      equal += first[i] == second[i];
+    *score = first.empty() || second.empty() ? 0 : static_cast<int>(equal * 100 / longer);
+  }
+  trace().call("ZAZMatch(%d, %d) = %d score %d", handle, address, result, result == 0 ? *score : 0);
+  return result;
+}
+
+QUORL_STANDIN_EXPORT void ZAZSim_Reset(void) {
+  forced().clear();
+  std::lock_guard<std::mutex> lock(module().mutex);
+  Module& state = module();
+  state.deviceType = 0;
+  state.baudCode = 0;
+  state.finger.clear();
+  state.fingerPresent = false;
+  state.image.clear();
+  state.imageTaken = false;
+  for (auto& buffer : state.characters)
+    buffer.clear();
+  state.pages.clear();
+}
+
+QUORL_STANDIN_EXPORT void ZAZSim_SetModule(int deviceType, int baudCode) {
+  std::lock_guard<std::mutex> lock(module().mutex);
+  module().deviceType = deviceType;
+  module().baudCode = baudCode;
+}
+
+QUORL_STANDIN_EXPORT void ZAZSim_SetFinger(const unsigned char* image, int length) {
+  std::lock_guard<std::mutex> lock(module().mutex);
+  module().fingerPresent = image && length >= 0;
+  if (module().fingerPresent)
+    module().finger.assign(image, image + length);
+  else
+    module().finger.clear();
+}
+
+QUORL_STANDIN_EXPORT void ZAZSim_SetResult(const char* function, int result) { forced().set(function, result); }
