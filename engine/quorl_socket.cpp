@@ -5,6 +5,7 @@
 #include "enginelog.h"
 #include "jxr.h"
 #include "setting.h"
+#include "ui_quorl_socket.h"
 
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
@@ -21,8 +22,9 @@ const char16_t irClosedText[] = u"关闭";
 
 quorl_socket::quorl_socket(QWidget *parent)
     : QWidget(parent)
+    , ui(std::make_unique<Ui::quorl_socketClass>())
 {
-    ui.setupUi(this);
+    ui->setupUi(this);
     setWindowTitle(QStringLiteral("photograph"));
 
     settingWgt = new setting;
