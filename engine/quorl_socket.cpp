@@ -5,6 +5,7 @@
 #include "enginelog.h"
 #include "jxr.h"
 #include "setting.h"
+#include "viewtexts.h"
 
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
@@ -13,9 +14,6 @@
 namespace {
 
 constexpr int closeDelayMs = 15000;
-constexpr unsigned int viewTextColour = 0xFFFFFF;
-const char16_t pageClosedText[] = u"网页关闭";
-const char16_t irClosedText[] = u"关闭";
 
 } // namespace
 
@@ -268,6 +266,7 @@ void quorl_socket::stopPreview(customThread *&thread)
 {
     if (!thread)
         return;
+    thread->setFaceDetect(false);
     thread->requestInterruption();
     stoppingPreviews.removeAll(QPointer<customThread>());
     stoppingPreviews.append(thread);
@@ -296,8 +295,9 @@ void quorl_socket::releaseVideo(QuorlVideo &video, QuorlView view, const char16_
 {
     if (!video)
         return;
-    if (view)
+    if (view && closingText)
         QuorlView_SetText(view, closingText, viewTextColour);
+    stopLivenessWatching(video);
     waitForStoppedPreviews();
     QuorlVideo_Release(video);
     video = nullptr;
