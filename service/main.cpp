@@ -1,0 +1,66 @@
+#include "companion.h"
+#include "configvalues.h"
+#include "loghandler.h"
+#include "logpruning.h"
+#include "originpolicy.h"
+#include "registerclass.h"
+#include "serviceexit.h"
+#include "setting.h"
+#include "singleinstancelock.h"
+#include "terminationsignals.h"
+#include "websocketclientwrapper.h"
+#include "websockettransport.h"
+
+#include <QApplication>
+#include <QHostAddress>
+#include <QWebChannel>
+#include <QWebSocketServer>
+
+// Objects live on this frame and are destroyed in reverse order of creation:
+// bridge, channel, client wrapper, server, engine, lock, application.
+int main(int argc, char *argv[])
+{
+    qInstallMessageHandler(logMessageHandler);
+
+    QApplication application(argc, argv);
+    application.setQuitOnLastWindowClosed(false);
+
+    SingleInstanceLock instanceLock;
+    if (!instanceLock.tryLock())
+        return 0;
+
+    pruneLogFolder();
+
+    // Signals that arrive during start-up wait in the notifier until the event loop runs.
+    TerminationSignals terminationSignals;
+
+    // The engine is built here; its constructor creates the settings object, which
+    // loads "confing.ini" before the port is read below.
+    setting settings;
+
+    QWebSocketServer server(QStringLiteral("QWebChannel Standalone Server"), QWebSocketServer::NonSecureMode);
+    guardOrigins(&server);
+    const quint16 port = static_cast<quint16>(configValue(g_listenPort).toInt(nullptr, 10));
+    if (!server.listen(QHostAddress::LocalHost, port)) {
+        qFatal("Failed to open web socket server.");
+        return 1;
+    }
+
+    WebSocketClientWrapper clientWrapper(&server);
+    QWebChannel channel;
+    QObject::connect(&clientWrapper, &WebSocketClientWrapper::clientConnected, &channel,
+                     &QWebChannel::connectTo);
+
+    registerClass bridge;
+    // The engine's five reply signals feed the bridge's reply signals, and the
+    // bridge's five request signals feed the engine's slots, once the engine exists.
+
+    channel.registerObject(QStringLiteral("dialog"), &bridge);
+
+    QObject::connect(&terminationSignals, &TerminationSignals::exitRequested, &application,
+                     [&settings] { exitService(settings); });
+
+    startCompanion();
+
+    return application.exec();
+}

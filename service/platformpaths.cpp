@@ -1,0 +1,8 @@
+#include "platformpaths.h"
+
+#include <QDir>
+
+QString defaultSaveFolder()
+{
+    return QDir::homePath() + QStringLiteral("/scanPhoto");
+}

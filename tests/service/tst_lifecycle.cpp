@@ -1,0 +1,191 @@
+#include "pageclient.h"
+#include "serviceprocess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+const QStringList kIniKeys{"https/allowedOrigins", "https/autoUpload",   "https/figerinfoSavePath",
+                           "https/httpUrl",        "https/idinfoSavePath", "https/listenPort",
+                           "https/s_isAutoStart",  "https/savePath"};
+
+QString iniValue(const ServiceProcess &service, const QString &key)
+{
+    return QSettings(service.iniPath(), QSettings::IniFormat).value(key).toString();
+}
+
+} // namespace
+
+// Start-up, single instance, settings file and exit of the running program.
+class LifecycleTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void exitSignalWritesSettingsAndEndsCompanion_data();
+    void exitSignalWritesSettingsAndEndsCompanion();
+    void exitNeverClearsAStoredValue();
+    void exitRewritesADeletedSettingsFile();
+    void firstRunCreatesSettingsAndUsesDefaultPort();
+    void secondInstanceExitsAtOnce();
+    void crashedInstanceDoesNotBlockTheNext();
+    void portInUseIsFatal();
+};
+
+void LifecycleTest::exitSignalWritesSettingsAndEndsCompanion_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGHUP") << SIGHUP;
+}
+
+void LifecycleTest::exitSignalWritesSettingsAndEndsCompanion()
+{
+    QFETCH(int, signalNumber);
+    ServiceProcess service;
+    service.setIniValue(QStringLiteral("https/httpUrl"), QStringLiteral("http://terminal.example/api/terminal"));
+    QVERIFY(service.start());
+    QTRY_COMPARE(service.companionProcesses().size(), 1);
+    QFile plainFile(service.workDir() + QStringLiteral("/plainfile"));
+    QVERIFY(plainFile.open(QIODevice::WriteOnly));
+    PageClient page;
+    QVERIFY(page.connectTo(service.url()));
+    QVERIFY(page.connectSignal(QStringLiteral("sendPrintInfo")));
+    QVERIFY(page.call(QStringLiteral("set_configValue"), {QStringLiteral("set_savePath:saved\\here")}));
+    QVERIFY(page.call(QStringLiteral("set_configValue"), {QStringLiteral("set_fingerinfoSavePath:plainfile/x")}));
+    QVERIFY(page.call(QStringLiteral("set_configValue"), {QStringLiteral("set_saveName:pending")}));
+    QCOMPARE(page.signalTexts(QStringLiteral("sendPrintInfo")),
+             (QStringList{"set_savePath:saved/here", "set_savePath:createPathFail", "set_saveName:pending"}));
+
+    QVERIFY(service.stop(signalNumber));
+
+    QCOMPARE(service.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(service.exitCode(), 0);
+    QVERIFY(service.companionProcesses().isEmpty());
+    const QString defaultFolder = service.homeDir() + QStringLiteral("/scanPhoto");
+    QCOMPARE(iniValue(service, QStringLiteral("https/savePath")), QStringLiteral("saved/here"));
+    QCOMPARE(iniValue(service, QStringLiteral("https/figerinfoSavePath")), defaultFolder);
+    QCOMPARE(iniValue(service, QStringLiteral("https/idinfoSavePath")), defaultFolder);
+    QCOMPARE(iniValue(service, QStringLiteral("https/httpUrl")), QStringLiteral("http://terminal.example/api/terminal"));
+    QCOMPARE(iniValue(service, QStringLiteral("https/listenPort")), QString::number(service.port()));
+    const QSettings ini(service.iniPath(), QSettings::IniFormat);
+    QVERIFY(!ini.contains(QStringLiteral("https/saveName")));
+    QVERIFY(!ini.contains(QStringLiteral("https/autoUpload")));
+}
+
+void LifecycleTest::exitNeverClearsAStoredValue()
+{
+    ServiceProcess service;
+    QVERIFY(service.start());
+    // Values the program holds empty leave what the file says alone.
+    {
+        QSettings ini(service.iniPath(), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("https/autoUpload"), QStringLiteral("true"));
+        ini.setValue(QStringLiteral("https/allowedOrigins"), QStringLiteral("https://counter.example"));
+    }
+
+    QVERIFY(service.stop());
+
+    QCOMPARE(service.exitCode(), 0);
+    QCOMPARE(iniValue(service, QStringLiteral("https/autoUpload")), QStringLiteral("true"));
+    QCOMPARE(iniValue(service, QStringLiteral("https/allowedOrigins")), QStringLiteral("https://counter.example"));
+}
+
+void LifecycleTest::exitRewritesADeletedSettingsFile()
+{
+    ServiceProcess service;
+    QVERIFY(service.start());
+    QVERIFY(QFile::remove(service.iniPath()));
+
+    QVERIFY(service.stop());
+
+    QCOMPARE(service.exitCode(), 0);
+    const QSettings ini(service.iniPath(), QSettings::IniFormat);
+    QCOMPARE(ini.allKeys(), kIniKeys);
+    QCOMPARE(ini.value(QStringLiteral("https/listenPort")).toString(), QString::number(service.port()));
+    QCOMPARE(ini.value(QStringLiteral("https/httpUrl")).toString(), QString());
+}
+
+void LifecycleTest::firstRunCreatesSettingsAndUsesDefaultPort()
+{
+    ServiceProcess service;
+    service.setWriteIni(false);
+    service.setPort(12345);
+
+    service.launch();
+
+    QTRY_VERIFY(QFile::exists(service.iniPath()));
+    const QSettings ini(service.iniPath(), QSettings::IniFormat);
+    QCOMPARE(ini.allKeys(), kIniKeys);
+    for (const QString &key : kIniKeys)
+        QCOMPARE(ini.value(key).toString(), QString());
+    // Another program may hold the default port on this machine; then the start fails as it should.
+    QVERIFY(QTest::qWaitFor([&] {
+        return !service.isRunning() || service.waitForListening(200);
+    }, ServiceProcess::kDefaultTimeoutMs));
+    if (service.isRunning()) {
+        PageClient page;
+        QVERIFY(page.connectTo(service.url()));
+        QVERIFY(page.methodIndex(QStringLiteral("set_configValue")) >= 0);
+        QVERIFY(service.stop());
+        QCOMPARE(service.exitCode(), 0);
+    } else {
+        QVERIFY(service.logText().contains(QStringLiteral("Fatal: Failed to open web socket server.")));
+    }
+}
+
+void LifecycleTest::secondInstanceExitsAtOnce()
+{
+    ServiceProcess service;
+    QVERIFY(service.start());
+    QTRY_COMPARE(service.companionProcesses().size(), 1);
+    QTemporaryDir secondWorkDir;
+
+    const std::unique_ptr<QProcess> second = service.launchAnotherInstance(secondWorkDir.path());
+
+    QVERIFY(second->waitForFinished(ServiceProcess::kDefaultTimeoutMs));
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second->exitCode(), 0);
+    QCOMPARE(QDir(secondWorkDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    QCOMPARE(service.companionProcesses().size(), 1);
+    PageClient page;
+    QVERIFY(page.connectTo(service.url()));
+}
+
+void LifecycleTest::crashedInstanceDoesNotBlockTheNext()
+{
+    ServiceProcess service;
+    QVERIFY(service.start());
+
+    QVERIFY(service.stop(SIGKILL));
+    QVERIFY(service.start());
+
+    PageClient page;
+    QVERIFY(page.connectTo(service.url()));
+}
+
+void LifecycleTest::portInUseIsFatal()
+{
+    QTcpServer holder;
+    QVERIFY(holder.listen(QHostAddress::LocalHost, 0));
+    ServiceProcess service;
+    service.setPort(holder.serverPort());
+
+    service.launch();
+
+    QVERIFY(service.waitForExit());
+    QVERIFY(service.exitStatus() == QProcess::CrashExit || service.exitCode() != 0);
+    QVERIFY2(service.logText().contains(QStringLiteral(") Fatal: Failed to open web socket server.\r\n")),
+             qPrintable(service.logText()));
+    QVERIFY(service.companionProcesses().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(LifecycleTest)
+#include "tst_lifecycle.moc"
