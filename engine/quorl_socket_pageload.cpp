@@ -3,6 +3,7 @@
 #include "quorl_socket.h"
 
 #include <QThread>
+#include <QTimer>
 
 namespace {
 

@@ -36,7 +36,7 @@ quorl_socket::CameraSlot quorl_socket::cameraSlot(Side side)
         return {priDevice, priVideo, priView, priThread, priVideoCap, priModelList, priResolutionList,
                 priDevIndex, priSubtype, "pri", "stopPriRecord"};
     return {subDevice, subVideo, subView, subThread, subVideoCap, subModelList, subResolutionList,
-            subDevIndex, subSubtype, "sub"};
+            subDevIndex, subSubtype, "sub", "stopSubRecord"};
 }
 
 void quorl_socket::showPriVideo(int subtype, int resolutionIndex)
