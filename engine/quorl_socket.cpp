@@ -5,6 +5,7 @@
 #include "enginelog.h"
 #include "jxr.h"
 #include "setting.h"
+#include "ui_quorl_socket.h"
 #include "viewtexts.h"
 
 #include <QHttpMultiPart>
@@ -19,8 +20,9 @@ constexpr int closeDelayMs = 15000;
 
 quorl_socket::quorl_socket(QWidget *parent)
     : QWidget(parent)
+    , ui(std::make_unique<Ui::quorl_socketClass>())
 {
-    ui.setupUi(this);
+    ui->setupUi(this);
     setWindowTitle(QStringLiteral("photograph"));
 
     settingWgt = new setting;

@@ -2,7 +2,6 @@
 
 #include "dispatchtable.h"
 #include "quorlDll.h"
-#include "ui_quorl_socket.h"
 
 #include <QList>
 #include <QMap>
@@ -11,6 +10,8 @@
 #include <QStringList>
 #include <QSystemTrayIcon>
 #include <QWidget>
+
+#include <memory>
 
 class QAction;
 class QHttpMultiPart;
@@ -22,6 +23,10 @@ class customThread;
 class getFileBase64Thread;
 class setting;
 class shouxiepingWgt;
+
+namespace Ui {
+class quorl_socketClass;
+}
 
 // The device command engine: holds every camera, reader and worker of the
 // service and carries out the page's actions and commands. Never shown at start.
@@ -49,6 +54,7 @@ public slots:
     void appSelf_starting(bool on);
     void appSelfSatrt();
     void appSelfstart_end();
+    void on_exitAppAction();
     void on_timerout();
 
 private:
@@ -136,7 +142,7 @@ private:
     HandlerEnd startLive(const QString &action);
     HandlerEnd stopLive(const QString &action);
 
-    Ui::quorl_socketClass ui;
+    std::unique_ptr<Ui::quorl_socketClass> ui;
 
     QuorlDevice priDevice = nullptr;
     QuorlDevice subDevice = nullptr;

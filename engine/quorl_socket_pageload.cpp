@@ -1,6 +1,7 @@
 #include "enginelog.h"
 #include "logsafety.h"
 #include "quorl_socket.h"
+#include "ui_quorl_socket.h"
 
 #include <QThread>
 #include <QTimer>
@@ -82,9 +83,9 @@ void quorl_socket::initFaceDetectForPage(const QString &mode)
 void quorl_socket::createCameraViews()
 {
     if (!priView)
-        priView = QuorlGlobal_CreateView(ui.wgt_pri->winId(), 0, 0);
+        priView = QuorlGlobal_CreateView(ui->wgt_pri->winId(), 0, 0);
     if (!subView)
-        subView = QuorlGlobal_CreateView(ui.wgt_sub->winId(), 0, 0);
+        subView = QuorlGlobal_CreateView(ui->wgt_sub->winId(), 0, 0);
 }
 
 // A reload in a single-camera mode puts the camera of the asked type into the

@@ -1,6 +1,7 @@
 #include "customthread.h"
 #include "enginelog.h"
 #include "quorl_socket.h"
+#include "ui_quorl_socket.h"
 #include "viewtexts.h"
 
 #include <QThread>
@@ -254,7 +255,7 @@ bool quorl_socket::openIRVideo()
         }
     }
     if (!irView)
-        irView = QuorlGlobal_CreateView(ui.wgt_ir->winId(), 0, 0);
+        irView = QuorlGlobal_CreateView(ui->wgt_ir->winId(), 0, 0);
     irVideo = QuorlDevice_CreateVideo(irDevice, resolutionIndex, subtype, nullptr, nullptr, videoOption1, this,
                                       videoOption2, videoOption3);
     if (!irVideo)

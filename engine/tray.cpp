@@ -2,6 +2,7 @@
 
 #include "configvalues.h"
 #include "enginelog.h"
+#include "serviceexit.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -66,6 +67,7 @@ void quorl_socket::creatSystemTray()
     connect(showAction, SIGNAL(triggered()), this, SLOT(show()));
     connect(autoStartAction, SIGNAL(triggered()), this, SLOT(appSelfSatrt()));
     connect(cancelAutoStartAction, SIGNAL(triggered()), this, SLOT(appSelfstart_end()));
+    connect(exitAction, SIGNAL(triggered()), this, SLOT(on_exitAppAction()));
 
     trayMenu = new QMenu(this);
     trayMenu->addAction(showAction);
@@ -100,4 +102,10 @@ void quorl_socket::appSelfSatrt()
 void quorl_socket::appSelfstart_end()
 {
     appSelf_starting(false);
+}
+
+void quorl_socket::on_exitAppAction()
+{
+    ENGINE_LOG;
+    exitService(*settingWgt);
 }

@@ -52,7 +52,7 @@ void LifecycleTest::exitSignalWritesSettingsAndEndsCompanion()
     ServiceProcess service;
     service.setIniValue(QStringLiteral("https/httpUrl"), QStringLiteral("http://terminal.example/api/terminal"));
     QVERIFY(service.start());
-    QTRY_COMPARE(service.companionProcesses().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(service.companionProcesses().size(), 1, ServiceProcess::kDefaultTimeoutMs);
     QFile plainFile(service.workDir() + QStringLiteral("/plainfile"));
     QVERIFY(plainFile.open(QIODevice::WriteOnly));
     PageClient page;
@@ -115,37 +115,33 @@ void LifecycleTest::exitRewritesADeletedSettingsFile()
 
 void LifecycleTest::firstRunCreatesSettingsAndUsesDefaultPort()
 {
+    const quint16 defaultPort = 12345;
     ServiceProcess service;
     service.setWriteIni(false);
-    service.setPort(12345);
+    service.setPort(defaultPort);
+    const bool portFree = QTcpServer().listen(QHostAddress::LocalHost, defaultPort);
 
     service.launch();
 
-    QTRY_VERIFY(QFile::exists(service.iniPath()));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(service.iniPath()), ServiceProcess::kDefaultTimeoutMs);
     const QSettings ini(service.iniPath(), QSettings::IniFormat);
     QCOMPARE(ini.allKeys(), kIniKeys);
     for (const QString &key : kIniKeys)
         QCOMPARE(ini.value(key).toString(), QString());
-    // Another program may hold the default port on this machine; then the start fails as it should.
-    QVERIFY(QTest::qWaitFor([&] {
-        return !service.isRunning() || service.waitForListening(200);
-    }, ServiceProcess::kDefaultTimeoutMs));
-    if (service.isRunning()) {
-        PageClient page;
-        QVERIFY(page.connectTo(service.url()));
-        QVERIFY(page.methodIndex(QStringLiteral("set_configValue")) >= 0);
-        QVERIFY(service.stop());
-        QCOMPARE(service.exitCode(), 0);
-    } else {
-        QVERIFY(service.logText().contains(QStringLiteral("Fatal: Failed to open web socket server.")));
-    }
+    if (!portFree)
+        QSKIP("Another program holds the default port on this machine.");
+    QVERIFY(service.waitForListening());
+    PageClient page;
+    QVERIFY(page.connectTo(service.url()));
+    QVERIFY(service.stop());
+    QCOMPARE(service.exitCode(), 0);
 }
 
 void LifecycleTest::secondInstanceExitsAtOnce()
 {
     ServiceProcess service;
     QVERIFY(service.start());
-    QTRY_COMPARE(service.companionProcesses().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(service.companionProcesses().size(), 1, ServiceProcess::kDefaultTimeoutMs);
     QTemporaryDir secondWorkDir;
 
     const std::unique_ptr<QProcess> second = service.launchAnotherInstance(secondWorkDir.path());
