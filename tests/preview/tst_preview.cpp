@@ -204,8 +204,8 @@ void PreviewTest::closingAVideoForgetsItsCamera()
 
     QVERIFY(page->call("get_actionType", {action}));
     QCOMPARE(replies(*page), QStringList());
-    const QStringList closing = rig.traceFrom(QStringLiteral("QuorlView_SetText"));
-    QVERIFY(closing.first().contains(QStringLiteral("视频关闭")));
+    const QStringList closing = rig.traceFrom(QStringLiteral("视频关闭"));
+    QVERIFY(closing.value(0).contains(QStringLiteral("QuorlView_SetText")));
     QCOMPARE(closing.filter(QStringLiteral("QuorlVideo_Release(")).size(), 1);
     QCOMPARE(closing.filter(QStringLiteral("QuorlDevice_Release(")).size(), 1);
 
