@@ -27,8 +27,7 @@
 #include <QThread>
 #include <QTimer>
 
-#include <sys/resource.h>
-#include <unistd.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -80,23 +79,25 @@ int previews(int cameras)
     return qMin(cameras, 2);
 }
 
+// Time on a CPU of every thread of the process, to the nanosecond (no thread of
+// the service ends while it is measured).
 double processCpuSeconds(qint64 pid)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray text = stat.readAll();
-    // Fields after the command name, which is in parentheses and may hold blanks.
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    const double ticks = fields.value(11).toDouble() + fields.value(12).toDouble();
-    return ticks / double(sysconf(_SC_CLK_TCK));
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    double seconds = 0;
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile schedstat(tasks + QLatin1Char('/') + task + QStringLiteral("/schedstat"));
+        if (schedstat.open(QIODevice::ReadOnly))
+            seconds += schedstat.readAll().split(' ').value(0).toDouble() / 1e9;
+    }
+    return seconds;
 }
 
 double ownCpuSeconds()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 // Lets the pages take their frames for a while.
@@ -295,21 +296,8 @@ std::vector<double> serviceRoundTrips(int rounds)
     return times;
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+void measurePreviews(int seconds)
 {
-    QCoreApplication application(argc, argv);
-    QCommandLineParser options;
-    options.addHelpOption();
-    options.addOption({QStringLiteral("seconds"), QStringLiteral("Measuring time per layout."),
-                       QStringLiteral("seconds"), QStringLiteral("6")});
-    options.addOption({QStringLiteral("rounds"), QStringLiteral("Round trips per server."), QStringLiteral("n"),
-                       QStringLiteral("400")});
-    options.process(application);
-    const int seconds = qBound(1, options.value(QStringLiteral("seconds")).toInt(), 60);
-    const int rounds = qBound(10, options.value(QStringLiteral("rounds")).toInt(), 100000);
-
     QTemporaryDir rigs;
     out() << "## Live preview (" << seconds << " s per layout)\n\n"
           << "| cameras | pages | slowest camera, frames/s | service CPU ms/frame | camera library CPU ms/frame"
@@ -330,19 +318,43 @@ int main(int argc, char *argv[])
             out().flush();
         }
     }
+}
 
-    const QString callFrame = QStringLiteral(
-        R"({"args":["getVersion"],"id":7,"method":9,"object":"dialog","type":6})");
-    const std::vector<double> echo = echoRoundTrips(rounds, callFrame);
-    const std::vector<double> service = serviceRoundTrips(rounds);
-    const double echoMedian = median(echo);
-    const double serviceMedian = median(service);
+void measureRoundTrips(int rounds)
+{
+    const QString callFrame =
+        QStringLiteral(R"({"args":["getVersion"],"id":7,"method":9,"object":"dialog","type":6})");
+    const double echoMedian = median(echoRoundTrips(rounds, callFrame));
+    const double serviceMedian = median(serviceRoundTrips(rounds));
     out() << "\n## Page call round trip (" << rounds << " calls)\n\n"
-          << "| server | median, µs |\n|---|---|\n"
+          << "| server | median, microseconds |\n|---|---|\n"
           << "| bare WebSocket echo | " << QString::number(echoMedian, 'f', 0) << " |\n"
           << "| service, get_actionType(\"getVersion\") to its reply | " << QString::number(serviceMedian, 'f', 0)
           << " |\n"
           << "| ratio | " << QString::number(echoMedian > 0 ? serviceMedian / echoMedian : 0, 'f', 2) << " |\n";
     out().flush();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    QCommandLineParser options;
+    options.addHelpOption();
+    options.addOption({QStringLiteral("seconds"), QStringLiteral("Measuring time per layout."),
+                       QStringLiteral("seconds"), QStringLiteral("10")});
+    options.addOption({QStringLiteral("rounds"), QStringLiteral("Round trips per server."), QStringLiteral("n"),
+                       QStringLiteral("1000")});
+    const QCommandLineOption roundTripsOnly(QStringLiteral("round-trips-only"),
+                                            QStringLiteral("Measure only the page call round trip."));
+    options.addOption(roundTripsOnly);
+    options.process(application);
+    const int seconds = qBound(1, options.value(QStringLiteral("seconds")).toInt(), 60);
+    const int rounds = qBound(10, options.value(QStringLiteral("rounds")).toInt(), 100000);
+
+    if (!options.isSet(roundTripsOnly))
+        measurePreviews(seconds);
+    measureRoundTrips(rounds);
     return 0;
 }
