@@ -143,8 +143,12 @@ QString PageClient::signalName(int index) const
 
 bool PageClient::connectSignal(const QString &signal)
 {
-    const int index = signalIndex(signal);
-    if (index < 0)
+    return connectSignal(signalIndex(signal));
+}
+
+bool PageClient::connectSignal(int index)
+{
+    if (signalName(index).isEmpty())
         return false;
     sendMessage({{QStringLiteral("type"), kConnectToSignal},
                  {QStringLiteral("object"), kObjectName},

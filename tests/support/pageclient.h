@@ -52,6 +52,7 @@ public:
     QString signalName(int index) const;
 
     bool connectSignal(const QString &signal);
+    bool connectSignal(int index);
     bool connectAllSignals();
     // Sends an invoke frame; the request id, or -1 for an unknown method.
     int invoke(const QString &method, const QStringList &args);
