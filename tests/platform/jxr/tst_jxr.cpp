@@ -1,5 +1,6 @@
 // The reader layer: result conventions, card events from its own thread, the getters and their
 // buffers, personal data kept out of the trace, and the stop of the camera library's ID discern.
+#include "EventLog.h"
 #include "PlatformTestSupport.h"
 #include "jxr.h"
 #include "quorlDll.h"
@@ -7,48 +8,23 @@
 #include <QJsonArray>
 #include <QTest>
 
-#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <thread>
-#include <vector>
 
 using platformtest::Bench;
 
 namespace {
 
-struct ReaderEvents {
-    struct Event {
-        int type;
-        int sub;
-        std::thread::id thread;
-    };
+struct Card {
+    int type;
+    int sub;
+};
 
-    static void onCard(int type, int sub, void *user)
-    {
-        auto *events = static_cast<ReaderEvents *>(user);
-        const std::lock_guard<std::mutex> lock(events->mutex);
-        events->list.push_back({type, sub, std::this_thread::get_id()});
-        events->arrived.notify_all();
-    }
-
-    bool waitFor(size_t count)
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        return arrived.wait_for(lock, std::chrono::seconds(5), [&] { return list.size() >= count; });
-    }
-
-    size_t size()
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        return list.size();
-    }
-
-    std::mutex mutex;
-    std::condition_variable arrived;
-    std::vector<Event> list;
+// The card events that arrived, and on which thread.
+struct ReaderEvents : platformtest::EventLog<Card> {
+    static void onCard(int type, int sub, void *user) { static_cast<ReaderEvents *>(user)->add({type, sub}); }
 };
 
 QJsonObject rigWithCard(const QJsonValue &card)
@@ -199,9 +175,9 @@ private slots:
         QCOMPARE(jxrInitReader(), 0);
         QCOMPARE(jxrReaderStart(ReaderEvents::onCard, &events), 0);
         QVERIFY(events.waitFor(1));
-        QCOMPARE(events.list[0].type, type);
-        QCOMPARE(events.list[0].sub, sub);
-        QVERIFY(events.list[0].thread != std::this_thread::get_id());
+        QCOMPARE(events.at(0).event.type, type);
+        QCOMPARE(events.at(0).event.sub, sub);
+        QVERIFY(events.at(0).thread != std::this_thread::get_id());
         QCOMPARE(cardNumber(), expected(number));
         QCOMPARE(socialData(JXR_SOCIAL_NAME), expected(name));
         QCOMPARE(socialData(JXR_SOCIAL_NUMBER), expected(socialNumber));

@@ -1,15 +1,13 @@
 // Callbacks of the camera library (liveness, video arrival) come from its own threads and stop
 // with their source; the simulated readers really stop and release.
 #include "CameraFixture.h"
+#include "EventLog.h"
 
 #include <QJsonArray>
 
-#include <condition_variable>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <thread>
-#include <vector>
 
 using platformtest::Bench;
 using platformtest::camera;
@@ -17,42 +15,18 @@ using platformtest::resolutions;
 
 namespace {
 
-// What callbacks arrived, and on which thread.
-struct CallbackLog {
-    struct Event {
-        int value;
-        void *video;
-        std::thread::id thread;
-    };
+struct Callback {
+    int value;
+    void *video;
+};
 
-    static void QUORL_CALL onEvent(int value, void *user) { static_cast<CallbackLog *>(user)->add(value, nullptr); }
+// The callbacks that arrived, and on which thread.
+struct CallbackLog : platformtest::EventLog<Callback> {
+    static void QUORL_CALL onEvent(int value, void *user) { static_cast<CallbackLog *>(user)->add({value, nullptr}); }
     static void QUORL_CALL onVideo(QuorlVideo video, int value, void *user)
     {
-        static_cast<CallbackLog *>(user)->add(value, video);
+        static_cast<CallbackLog *>(user)->add({value, video});
     }
-
-    void add(int value, void *video)
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        events.push_back({value, video, std::this_thread::get_id()});
-        arrived.notify_all();
-    }
-
-    bool waitFor(size_t count)
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        return arrived.wait_for(lock, std::chrono::seconds(5), [&] { return events.size() >= count; });
-    }
-
-    size_t size()
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        return events.size();
-    }
-
-    std::mutex mutex;
-    std::condition_variable arrived;
-    std::vector<Event> events;
 };
 
 QJsonObject rigWithLiveness(const QJsonValue &liveness)
@@ -105,8 +79,8 @@ private slots:
         CallbackLog log;
         QCOMPARE(pair.start(log), 1);
         QVERIFY(log.waitFor(1));
-        QCOMPARE(log.events[0].value, 1);
-        QVERIFY(log.events[0].thread != std::this_thread::get_id());
+        QCOMPARE(log.at(0).event.value, 1);
+        QVERIFY(log.at(0).thread != std::this_thread::get_id());
         QCOMPARE(QuorlGlobal_StopDetectFaceLive(), 1);
         QCOMPARE(QuorlGlobal_StopDetectFaceLive(), 0);
         QCOMPARE(log.size(), size_t(1));
@@ -123,8 +97,8 @@ private slots:
         bench().rewriteRig(rigWithLiveness(liveness(1, 0)), Bench::Rewrite::Rename);
         QVERIFY(log.waitFor(2));
         QCOMPARE(QuorlGlobal_StopDetectFaceLive(), 1);
-        QCOMPARE(log.events[0].value, 2);
-        QCOMPARE(log.events[1].value, 1);
+        QCOMPARE(log.at(0).event.value, 2);
+        QCOMPARE(log.at(1).event.value, 1);
     }
 
     void noLivenessReportAfterStop()
@@ -159,9 +133,9 @@ private slots:
         QuorlVideo video =
             QuorlDevice_CreateVideo(device, 0, QUORL_SUBTYPE_MJPG, CallbackLog::onVideo, &log, 0, nullptr, 0, 2);
         QVERIFY(log.waitFor(1));
-        QCOMPARE(log.events[0].video, static_cast<void *>(video));
-        QCOMPARE(log.events[0].value, 1);
-        QVERIFY(log.events[0].thread != std::this_thread::get_id());
+        QCOMPARE(log.at(0).event.video, static_cast<void *>(video));
+        QCOMPARE(log.at(0).event.value, 1);
+        QVERIFY(log.at(0).thread != std::this_thread::get_id());
         QCOMPARE(QuorlVideo_Release(video), 1);
         QCOMPARE(QuorlDevice_Release(device), 1);
     }
