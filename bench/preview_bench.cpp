@@ -145,7 +145,6 @@ double libraryCpuPerFrame(const QString &rig, int cameras, int seconds)
     std::atomic<bool> running{true};
     std::atomic<int> frames{0};
     std::vector<std::unique_ptr<QThread>> pumps;
-    const double cpuBefore = ownCpuSeconds();
     for (int i = 0; i < previews(cameras); ++i) {
         QuorlVideo video = videos[static_cast<size_t>(i)];
         pumps.emplace_back(QThread::create([&running, &frames, video] {
@@ -163,11 +162,16 @@ double libraryCpuPerFrame(const QString &rig, int cameras, int seconds)
         }));
         pumps.back()->start();
     }
+    // Measured after the same warm-up as the service.
+    QThread::msleep(warmUpMs);
+    const double cpuBefore = ownCpuSeconds();
+    const int framesBefore = frames;
     QThread::sleep(static_cast<unsigned long>(seconds));
+    const double cpu = ownCpuSeconds() - cpuBefore;
+    const int measuredFrames = frames - framesBefore;
     running = false;
     for (auto &pump : pumps)
         pump->wait();
-    const double cpu = ownCpuSeconds() - cpuBefore;
 
     if (cameras == 3)
         QuorlGlobal_StopDetectFaceLive();
@@ -176,7 +180,7 @@ double libraryCpuPerFrame(const QString &rig, int cameras, int seconds)
     for (QuorlDevice device : devices)
         QuorlDevice_Release(device);
     QuorlGlobal_DeinitDevs();
-    return frames > 0 ? cpu / frames : 0;
+    return measuredFrames > 0 ? cpu / measuredFrames : 0;
 }
 
 struct PreviewResult
@@ -195,10 +199,14 @@ bool measurePreview(const QString &rig, int cameras, int pageCount, int seconds,
         return false;
     const qint64 pid = pidOfProgram(service.programPath());
 
+    PageClient directory;
+    if (!directory.connectTo(service.url()))
+        return false;
+    directory.close();
     std::vector<std::unique_ptr<BenchPage>> pages;
     for (int i = 0; i < pageCount; ++i) {
-        pages.push_back(std::make_unique<BenchPage>());
-        if (!pages.back()->connectTo(service.url()))
+        pages.push_back(std::make_unique<BenchPage>(directory));
+        if (!pages.back()->open(service.url()))
             return false;
         for (const char *signal : {"sendPrintInfo", "send_priImgData", "send_subImgData"})
             pages.back()->connectSignal(QLatin1String(signal));
@@ -281,8 +289,12 @@ std::vector<double> serviceRoundTrips(int rounds)
     ServiceProcess service;
     if (!service.start())
         return {};
-    BenchPage page;
-    if (!page.connectTo(service.url()) || !page.connectSignal(QStringLiteral("sendPrintInfo")))
+    PageClient directory;
+    if (!directory.connectTo(service.url()))
+        return {};
+    directory.close();
+    BenchPage page(directory);
+    if (!page.open(service.url()) || !page.connectSignal(QStringLiteral("sendPrintInfo")))
         return {};
     std::vector<double> times;
     for (int i = 0; i < rounds; ++i) {
