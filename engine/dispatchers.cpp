@@ -25,6 +25,12 @@ void quorl_socket::getActionType(QString str)
 
     static const DispatchRow<ActionHandler> actions[] = {
         {"closeSignal", MatchKind::Equals, &quorl_socket::pageClosing},
+        {"closePriVideo", MatchKind::Equals, &quorl_socket::closePriVideoAction},
+        {"closeSubVideo", MatchKind::Equals, &quorl_socket::closeSubVideoAction},
+        {"startDetectFaceScan", MatchKind::Equals, &quorl_socket::startDetectFaceScan},
+        {"stopDetectFaceScan", MatchKind::Equals, &quorl_socket::stopDetectFaceScan},
+        {"startLive", MatchKind::Equals, &quorl_socket::startLive},
+        {"stopLive", MatchKind::Equals, &quorl_socket::stopLive},
         {"getVersion", MatchKind::Equals, &quorl_socket::replyVersion},
     };
     if (const DispatchRow<ActionHandler> *row = findDispatchRow(actions, str)) {

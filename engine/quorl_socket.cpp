@@ -6,6 +6,7 @@
 #include "jxr.h"
 #include "setting.h"
 #include "ui_quorl_socket.h"
+#include "viewtexts.h"
 
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
@@ -16,9 +17,6 @@
 namespace {
 
 constexpr int closeDelayMs = 15000;
-constexpr unsigned int viewTextColour = 0xFFFFFF;
-const char16_t pageClosedText[] = u"网页关闭";
-const char16_t irClosedText[] = u"关闭";
 
 // Releases the handles that are set, in the given order, and nulls each at once.
 template <typename Handle>
@@ -284,6 +282,7 @@ void quorl_socket::stopPreview(customThread *&thread)
 {
     if (!thread)
         return;
+    thread->setFaceDetect(false);
     thread->requestInterruption();
     stoppingPreviews.removeAll(QPointer<customThread>());
     stoppingPreviews.append(thread);
@@ -312,8 +311,9 @@ void quorl_socket::releaseVideo(QuorlVideo &video, QuorlView view, const char16_
 {
     if (!video)
         return;
-    if (view)
+    if (view && closingText)
         QuorlView_SetText(view, closingText, viewTextColour);
+    stopLivenessWatching(video);
     waitForStoppedPreviews();
     QuorlVideo_Release(video);
     video = nullptr;

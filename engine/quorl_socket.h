@@ -87,6 +87,63 @@ private:
     void releaseVideo(QuorlVideo &video, QuorlView view, const char16_t *closingText);
     void releaseDevicesViewsAndImages();
 
+    // cameras, page load and live preview
+    enum class Side { Primary, Secondary };
+    // The members of one camera side, so that both sides share one code path.
+    struct CameraSlot
+    {
+        QuorlDevice &device;
+        QuorlVideo &video;
+        QuorlView &view;
+        customThread *&thread;
+        QuorlVideoCap &capture;
+        QStringList &models;
+        QStringList &resolutions;
+        int &devIndex;
+        int &subtype;
+        const char *tag;
+        const char *stopRecordReply;
+    };
+    CameraSlot cameraSlot(Side side);
+    void initFaceDetectForPage(const QString &mode);
+    void createCameraViews();
+    bool switchSingleModeCamera(const QString &mode);
+    bool listNewCameras(const QString &mode, int count);
+    void replaySingleLayout(bool opened);
+    void replayTwoLayout(bool opened);
+    void replayTwoLayoutSide(Side side, bool opened);
+    void replyLists(Side side);
+    void replyEach(const QString &tag, const QStringList &entries);
+    void getPriModel(int index);
+    void getSubModel(int index);
+    int openCamera(Side side, int index);
+    void getPriResolution(int subtype);
+    void getSubResolution(int subtype);
+    int otherCameraIndex(const QString &name, int openIndex) const;
+    bool changePrimary(const QString &value);
+    void changeSecondary(const QString &value);
+    void showPriVideo(int subtype, int resolutionIndex);
+    void showSubVideo(int subtype, int resolutionIndex);
+    bool openVideo(Side side, int subtype, int resolutionIndex, QuorlVideoCallback arrival, void *arrivalUser);
+    void closePriVideo();
+    void closeSubVideo();
+    void closeVideo(Side side, const char16_t *closingText = nullptr);
+    void stopSideRecording(const CameraSlot &slot);
+    void closeIRVideo();
+    void closeCamera(Side side);
+    void sendPriVideoData();
+    void sendSubVideoData();
+    customThread *startPreview(customThread *&thread, QuorlVideo video, QuorlView view);
+    void openIRDev();
+    bool openIRVideo();
+    void stopLivenessWatching(QuorlVideo video);
+    HandlerEnd closePriVideoAction(const QString &action);
+    HandlerEnd closeSubVideoAction(const QString &action);
+    HandlerEnd startDetectFaceScan(const QString &action);
+    HandlerEnd stopDetectFaceScan(const QString &action);
+    HandlerEnd startLive(const QString &action);
+    HandlerEnd stopLive(const QString &action);
+
     std::unique_ptr<Ui::quorl_socketClass> ui;
 
     QuorlDevice priDevice = nullptr;
@@ -100,6 +157,8 @@ private:
     QuorlView priView = nullptr;
     QuorlView subView = nullptr;
     QuorlView irView = nullptr;
+    // The visible video the liveness detection watches while it runs.
+    QuorlVideo liveVideo = nullptr;
     customThread *priThread = nullptr;
     customThread *subThread = nullptr;
     // Preview threads told to stop that may still grab from their video.
