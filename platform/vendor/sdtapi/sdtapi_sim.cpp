@@ -39,7 +39,7 @@ int sdtSimWaitHeld(int timeoutMs) { return SimulatedReader::instance().waitHeld(
 void sdtSimReleaseStep(void) { SimulatedReader::instance().releaseStep(); }
 
 int sdtSimCallLog(char* buffer, int size) {
-  return standin::copyText(SimulatedReader::instance().callLog(), buffer, size);
+  return quorl::standin::copyText(SimulatedReader::instance().callLog(), buffer, size);
 }
 
 int sdtSimClosedPortCalls(void) { return SimulatedReader::instance().closedPortCalls(); }

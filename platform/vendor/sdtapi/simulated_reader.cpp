@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "sdtapi.h"
-#include "standin_trace.h"
 
 namespace {
 
@@ -49,7 +48,7 @@ SimulatedReader::SimulatedReader() { m_samStatusByPort[kIdleReaderPort] = sdtapi
 
 SimulatedReader::~SimulatedReader() {
   for (int port : m_openPorts) {
-    standin::traceLine("sdtapi error: port " + std::to_string(port) + " still open at shut-down");
+    m_trace.error("port %d still open at shut-down", port);
   }
 }
 
@@ -68,7 +67,7 @@ bool SimulatedReader::isOpen(const std::string& step, int port) {
     return true;
   }
   ++m_closedPortCalls;
-  standin::traceLine("sdtapi error: " + step + " on port " + std::to_string(port) + " which is not open");
+  m_trace.error("%s on port %d, which is not open", step.c_str(), port);
   return false;
 }
 
@@ -82,7 +81,7 @@ int SimulatedReader::answer(const std::string& step, const std::string& argument
   }
   const std::string line = step + "(" + arguments + ")=" + hex(status);
   m_log += line + '\n';
-  standin::traceLine("sdtapi " + line);
+  m_trace.call("%s", line.c_str());
   return status;
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "standin_trace.h"
+
 // The one simulated ID card reader behind the stand-in's entry points.
 class SimulatedReader {
  public:
@@ -44,6 +46,7 @@ class SimulatedReader {
   bool isOpen(const std::string& step, int port);
   int answer(const std::string& step, const std::string& arguments, int status);
 
+  quorl::standin::Trace m_trace{"sdtapi"};
   std::mutex m_mutex;
   std::condition_variable m_holdChanged;
   std::map<int, int> m_samStatusByPort;

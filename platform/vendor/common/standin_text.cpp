@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace standin {
+namespace quorl::standin {
 
 int copyText(const std::string& text, char* buffer, int size) {
   if (buffer && size > 0) {
@@ -14,4 +14,4 @@ int copyText(const std::string& text, char* buffer, int size) {
   return static_cast<int>(text.size());
 }
 
-}  // namespace standin
+}  // namespace quorl::standin
