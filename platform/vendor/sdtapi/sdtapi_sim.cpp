@@ -1,7 +1,7 @@
 #include "sdtapi_sim.h"
 
 #include "simulated_reader.h"
-#include "standin_text.h"
+#include "buffer_copy.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <string>
 
-#include "standin_text.h"
+#include "buffer_copy.h"
 #include "standin_trace.h"
 #include "wlt_decoder.h"
 #include "wltrs_sim.h"

@@ -1,4 +1,4 @@
-#include "standin_text.h"
+#include "buffer_copy.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,6 +12,14 @@ int copyText(const std::string& text, char* buffer, int size) {
     buffer[copied] = '\0';
   }
   return static_cast<int>(text.size());
+}
+
+int copyBytes(const std::vector<unsigned char>& bytes, unsigned char* buffer, size_t size) {
+  if (!buffer)
+    return 0;
+  const size_t copied = std::min(bytes.size(), size);
+  std::copy_n(bytes.begin(), copied, buffer);
+  return static_cast<int>(copied);
 }
 
 }  // namespace quorl::standin
