@@ -154,7 +154,7 @@ void TestCardReaderMultiLifecycle::useCountIsSharedAcrossFamilies() {
   for (const char* line : {"(JXRreaderImpl::CreateInstance) CreateInstance Success",
                            "(JXRreaderImpl::Init) Init reader Success", "(JXRreaderImpl::Deinit) Deinit reader Success",
                            "(JXRreaderImpl::DeleteInstance) DeleteInstance Success"})
-    QVERIFY2(scratch.pluginLogHas(4, line), line);
+    QVERIFY2(scratch.pluginLogCount(4, line) > 0, line);
 }
 
 void TestCardReaderMultiLifecycle::exportsFailWithoutAnInstance() {
@@ -242,8 +242,8 @@ void TestCardReaderMultiLifecycle::initFailures() {
     }
     if (reader.hasSimulation())
       QCOMPARE(reader.sim().openHandles(), 0);
-    QVERIFY2(scratch.pluginLogHas(logLevel, logLine), scratch.pluginLog().constData());
-    QVERIFY(scratch.pluginLogHas(4, "(JXRreaderImpl::CreateInstance) CreateInstance failed"));
+    QVERIFY2(scratch.pluginLogCount(logLevel, logLine) > 0, scratch.pluginLog().constData());
+    QVERIFY(scratch.pluginLogCount(4, "(JXRreaderImpl::CreateInstance) CreateInstance failed") > 0);
   }
   // Each Init starts from scratch: with the fault gone it succeeds.
   QFile::remove(folder + "/libSSSE32.so");

@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "idcard_host.h"
-#include "log_lines.h"
 #include "plugin_library.h"
 #include "scratch_environment.h"
 
@@ -74,7 +73,7 @@ void TestIdCardPortSearch::cleanup() {
 }
 
 int TestIdCardPortSearch::logLines(int level, const QString& text) const {
-  return logLineCount(m_env->pluginLog(), level, text.toUtf8());
+  return m_env->pluginLogCount(level, text);
 }
 
 void TestIdCardPortSearch::searchFindsTheReader_data() {
