@@ -3,11 +3,11 @@
 // while polling, and a second plug-in with the same names in the process.
 #include "callback_recorder.h"
 #include "multi_reader.h"
+#include "plugin_copy.h"
 #include "plugin_library.h"
 #include "scratch_environment.h"
 #include "thread_creation_failure.h"
 
-#include <QDir>
 #include <QFile>
 #include <QtTest>
 
@@ -226,10 +226,10 @@ void TestCardReaderMultiLifecycle::initFailures() {
   QFETCH(QByteArray, logLine);
   ScratchEnvironment scratch;
   const QString folder = scratch.root() + "/plugin";
-  QVERIFY(QDir().mkpath(folder));
-  QVERIFY(QFile::copy(quorl::test::pluginPath("cardreader_multi"), folder + "/libcardreader_multi.so"));
+  QMap<QString, QString> besideIt;
   if (!vendorLibrary.isEmpty())
-    QVERIFY(QFile::copy(vendorLibrary, folder + "/libSSSE32.so"));
+    besideIt.insert("libSSSE32.so", vendorLibrary);
+  QVERIFY(!quorl::test::copyPluginInto(folder, "cardreader_multi", besideIt).isEmpty());
   {
     MultiReader reader(folder);
     QVERIFY2(reader.isLoaded(), qPrintable(reader.errorString()));
