@@ -13,6 +13,11 @@ struct PlayRecord {
   std::optional<WaveFormat> last;
 };
 
+quorl::standin::Trace& trace() {
+  static quorl::standin::Trace instance("winmm");
+  return instance;
+}
+
 PlayRecord& playRecord() {
   static PlayRecord record;
   return record;
@@ -24,7 +29,7 @@ int PlaySoundA(const char* sound, void*, unsigned flags) {
   // Only sounds in memory exist here: there are no sound resources or system sounds.
   const auto format =
       (flags & winmm::kSndMemory) ? pcmWaveFormat(reinterpret_cast<const unsigned char*>(sound)) : std::nullopt;
-  standin::traceLine("winmm PlaySoundA(flags " + std::to_string(flags) + ")=" + (format ? "1" : "0"));
+  trace().call("PlaySoundA(flags %u)=%d", flags, format ? 1 : 0);
   if (!format) {
     return 0;
   }

@@ -16,21 +16,17 @@ QUORL_PLUGIN_EXPORT int InitScanner() { return g_plugin.init(); }
 QUORL_PLUGIN_EXPORT int DeinitScanner() { return g_plugin.deinit(); }
 
 QUORL_PLUGIN_EXPORT int openPort(int port) {
-  ScannerPort* cell = g_plugin.get();
-  return cell ? cell->openPort(port) : kFail;
+  return g_plugin.with([&](ScannerPort& cell) { return cell.openPort(port); });
 }
 
 QUORL_PLUGIN_EXPORT int closePort() {
-  ScannerPort* cell = g_plugin.get();
-  return cell ? cell->closePort() : kFail;
+  return g_plugin.with([&](ScannerPort& cell) { return cell.closePort(); });
 }
 
 QUORL_PLUGIN_EXPORT int enable(int on) {
-  ScannerPort* cell = g_plugin.get();
-  return cell ? cell->enable(on) : kFail;
+  return g_plugin.with([&](ScannerPort& cell) { return cell.enable(on); });
 }
 
 QUORL_PLUGIN_EXPORT int getData(char* buffer) {
-  ScannerPort* cell = g_plugin.get();
-  return cell ? cell->getData(buffer) : kFail;
+  return g_plugin.with([&](ScannerPort& cell) { return cell.getData(buffer); });
 }

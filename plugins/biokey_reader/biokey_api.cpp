@@ -16,41 +16,33 @@ QUORL_PLUGIN_EXPORT int InitBiokey() { return g_instance.init(); }
 QUORL_PLUGIN_EXPORT int DeinitBiokey() { return g_instance.deinit(); }
 
 QUORL_PLUGIN_EXPORT int GetBiokeyTemplate(CardEventCallback callback, void* user) {
-  JXRbiokeyImpl* biokey = g_instance.get();
-  return biokey ? biokey->GetTemplate(callback, user) : kFail;
+  return g_instance.with([&](JXRbiokeyImpl& biokey) { return biokey.GetTemplate(callback, user); });
 }
 
 QUORL_PLUGIN_EXPORT int StopGetBiokeyTemplate() {
-  JXRbiokeyImpl* biokey = g_instance.get();
-  return biokey ? biokey->StopGetTemplate() : kFail;
+  return g_instance.with([&](JXRbiokeyImpl& biokey) { return biokey.StopGetTemplate(); });
 }
 
 QUORL_PLUGIN_EXPORT int GetBiokeyTemplateData(unsigned char* buffer) {
-  JXRbiokeyImpl* biokey = g_instance.get();
-  return biokey ? biokey->GetTemplateData(buffer) : kFail;
+  return g_instance.with([&](JXRbiokeyImpl& biokey) { return biokey.GetTemplateData(buffer); });
 }
 
 QUORL_PLUGIN_EXPORT int GetBiokeyFeature(CardEventCallback callback, void* user) {
-  JXRbiokeyImpl* biokey = g_instance.get();
-  return biokey ? biokey->GetFeature(callback, user) : kFail;
+  return g_instance.with([&](JXRbiokeyImpl& biokey) { return biokey.GetFeature(callback, user); });
 }
 
 QUORL_PLUGIN_EXPORT int StopGetBiokeyFeature() {
-  JXRbiokeyImpl* biokey = g_instance.get();
-  return biokey ? biokey->StopGetFeature() : kFail;
+  return g_instance.with([&](JXRbiokeyImpl& biokey) { return biokey.StopGetFeature(); });
 }
 
 QUORL_PLUGIN_EXPORT int GetBiokeyFeatureData(unsigned char* buffer) {
-  JXRbiokeyImpl* biokey = g_instance.get();
-  return biokey ? biokey->GetFeatureData(buffer) : kFail;
+  return g_instance.with([&](JXRbiokeyImpl& biokey) { return biokey.GetFeatureData(buffer); });
 }
 
 QUORL_PLUGIN_EXPORT JxImage* GetBiokeyImage() {
-  JXRbiokeyImpl* biokey = g_instance.get();
-  return biokey ? biokey->GetImage() : nullptr;
+  return g_instance.with([&](JXRbiokeyImpl& biokey) { return biokey.GetImage(); }, nullptr);
 }
 
 QUORL_PLUGIN_EXPORT int BiokeyVerify() {
-  JXRbiokeyImpl* biokey = g_instance.get();
-  return biokey ? biokey->Verify() : kFail;
+  return g_instance.with([&](JXRbiokeyImpl& biokey) { return biokey.Verify(); });
 }

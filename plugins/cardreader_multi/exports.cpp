@@ -25,13 +25,6 @@ int DeleteInstance() {
 int init() { return g_plugin.initWith(CreateInstance); }
 int deinit() { return g_plugin.deinitWith(DeleteInstance); }
 
-// Calls `call` on the instance, or gives `fallback` when there is none.
-template <class Call, class Result = int>
-auto withInstance(Call call, Result fallback = kFail) {
-  JXRreaderImpl* reader = g_plugin.get();
-  return reader ? call(*reader) : fallback;
-}
-
 }  // namespace
 
 QUORL_PLUGIN_EXPORT int InitIdCard() { return init(); }
@@ -45,77 +38,77 @@ QUORL_PLUGIN_EXPORT int DeinitShenZhenTongCard() { return deinit(); }
 
 // IdCardApi (without the fingerprint functions).
 QUORL_PLUGIN_EXPORT int DiscernIdCard(CardEventCallback callback, void* user) {
-  return withInstance([&](JXRreaderImpl& r) { return r.DiscernIdCard(callback, user); });
+  return g_plugin.with([&](JXRreaderImpl& r) { return r.DiscernIdCard(callback, user); });
 }
 QUORL_PLUGIN_EXPORT int StopIdCardDiscern() {
-  return withInstance([](JXRreaderImpl& r) { return r.StopIdCardDiscern(); });
+  return g_plugin.with([](JXRreaderImpl& r) { return r.StopIdCardDiscern(); });
 }
 QUORL_PLUGIN_EXPORT int ReadIdCard() {
-  return withInstance([](JXRreaderImpl& r) { return r.ReadIdCard(); });
+  return g_plugin.with([](JXRreaderImpl& r) { return r.ReadIdCard(); });
 }
 QUORL_PLUGIN_EXPORT HBITMAP GetIdCardPhoto() {
-  return withInstance([](JXRreaderImpl& r) { return r.IdCardGetPhoto(); }, HBITMAP(nullptr));
+  return g_plugin.with([](JXRreaderImpl& r) { return r.IdCardGetPhoto(); }, HBITMAP(nullptr));
 }
 QUORL_PLUGIN_EXPORT int GetIdCardData(int index, char* buffer) {
-  return withInstance([&](JXRreaderImpl& r) { return r.GetIdCardData(index, buffer); });
+  return g_plugin.with([&](JXRreaderImpl& r) { return r.GetIdCardData(index, buffer); });
 }
 
 // ReaderApi.
 QUORL_PLUGIN_EXPORT int ReaderStart(ReaderEventCallback callback, void* user) {
-  return withInstance([&](JXRreaderImpl& r) { return r.ReaderStart(callback, user); });
+  return g_plugin.with([&](JXRreaderImpl& r) { return r.ReaderStart(callback, user); });
 }
 QUORL_PLUGIN_EXPORT int ReaderStop() {
-  return withInstance([](JXRreaderImpl& r) { return r.ReaderStop(); });
+  return g_plugin.with([](JXRreaderImpl& r) { return r.ReaderStop(); });
 }
 QUORL_PLUGIN_EXPORT int ReaderGetCpuId(char* buffer) {
-  return withInstance([&](JXRreaderImpl& r) { return r.ReaderGetCpuId(buffer); });
+  return g_plugin.with([&](JXRreaderImpl& r) { return r.ReaderGetCpuId(buffer); });
 }
 QUORL_PLUGIN_EXPORT int ReaderGetCpuCreditCardNumber(char* buffer) {
-  return withInstance([&](JXRreaderImpl& r) { return r.ReaderGetCpuCreditCardNumber(buffer); });
+  return g_plugin.with([&](JXRreaderImpl& r) { return r.ReaderGetCpuCreditCardNumber(buffer); });
 }
 // This reader gives no memory-card id.
 QUORL_PLUGIN_EXPORT int ReaderGetMemoryId(char*) { return kFail; }
 QUORL_PLUGIN_EXPORT int ReaderGetSocialCardData(int index, char* buffer) {
-  return withInstance([&](JXRreaderImpl& r) { return r.ReaderGetSocialCardData(index, buffer); });
+  return g_plugin.with([&](JXRreaderImpl& r) { return r.ReaderGetSocialCardData(index, buffer); });
 }
 QUORL_PLUGIN_EXPORT int CpuGetBankCardTrack(char* buffer) {
-  return withInstance([&](JXRreaderImpl& r) { return r.CpuGetBankCardTrack(buffer); });
+  return g_plugin.with([&](JXRreaderImpl& r) { return r.CpuGetBankCardTrack(buffer); });
 }
 QUORL_PLUGIN_EXPORT int CpuGetRecordNumber() {
-  return withInstance([](JXRreaderImpl& r) { return r.CpuGetRecordNumber(); });
+  return g_plugin.with([](JXRreaderImpl& r) { return r.CpuGetRecordNumber(); });
 }
 // The export's name is misspelt; hosts call it by that name.
 QUORL_PLUGIN_EXPORT int CpuGetankCardRecord(int index, char* buffer) {
-  return withInstance([&](JXRreaderImpl& r) { return r.CpuGetBankCardRecord(index, buffer); });
+  return g_plugin.with([&](JXRreaderImpl& r) { return r.CpuGetBankCardRecord(index, buffer); });
 }
 
 // MagneticCardApi.
 QUORL_PLUGIN_EXPORT int MagneticCardReaderStart(CardEventCallback callback, void* user) {
-  return withInstance([&](JXRreaderImpl& r) { return r.MagneticCardReaderStart(callback, user); });
+  return g_plugin.with([&](JXRreaderImpl& r) { return r.MagneticCardReaderStart(callback, user); });
 }
 QUORL_PLUGIN_EXPORT int MagneticCardReaderStop() {
-  return withInstance([](JXRreaderImpl& r) { return r.MagneticCardReaderStop(); });
+  return g_plugin.with([](JXRreaderImpl& r) { return r.MagneticCardReaderStop(); });
 }
 QUORL_PLUGIN_EXPORT int MagneticCardGetData(int track, char* buffer) {
-  return withInstance([&](JXRreaderImpl& r) { return r.MagneticCardGetData(track, buffer); });
+  return g_plugin.with([&](JXRreaderImpl& r) { return r.MagneticCardGetData(track, buffer); });
 }
 QUORL_PLUGIN_EXPORT int MagneticCardGetNumber(char* buffer) {
-  return withInstance([&](JXRreaderImpl& r) { return r.MagneticCardGetNumber(buffer); });
+  return g_plugin.with([&](JXRreaderImpl& r) { return r.MagneticCardGetNumber(buffer); });
 }
 
 // ShenZhenTongApi.
 QUORL_PLUGIN_EXPORT int StartShenZhenTongCard(CardEventCallback callback, void* user) {
-  return withInstance([&](JXRreaderImpl& r) { return r.StartShenZhenTongCard(callback, user); });
+  return g_plugin.with([&](JXRreaderImpl& r) { return r.StartShenZhenTongCard(callback, user); });
 }
 QUORL_PLUGIN_EXPORT int StopShenZhenTongCard() {
-  return withInstance([](JXRreaderImpl& r) { return r.StopShenZhenTongCard(); });
+  return g_plugin.with([](JXRreaderImpl& r) { return r.StopShenZhenTongCard(); });
 }
 QUORL_PLUGIN_EXPORT int GetShenZhenTongNumber(char* number, char* balance) {
-  return withInstance([&](JXRreaderImpl& r) { return r.GetShenZhenTongNumber(number, balance); });
+  return g_plugin.with([&](JXRreaderImpl& r) { return r.GetShenZhenTongNumber(number, balance); });
 }
 QUORL_PLUGIN_EXPORT int GetShenZhenTongCardRecordNumber() {
-  return withInstance([](JXRreaderImpl& r) { return r.GetShenZhenTongCardRecordNumber(); });
+  return g_plugin.with([](JXRreaderImpl& r) { return r.GetShenZhenTongCardRecordNumber(); });
 }
 QUORL_PLUGIN_EXPORT int GetShenZhenTongCardRecord(int index, char* buffer) {
-  return withInstance([&](JXRreaderImpl& r) { return r.GetShenZhenTongCardRecord(index, buffer); });
+  return g_plugin.with([&](JXRreaderImpl& r) { return r.GetShenZhenTongCardRecord(index, buffer); });
 }

@@ -17,28 +17,23 @@ QUORL_PLUGIN_EXPORT int InitReader() { return g_instance.init(); }
 QUORL_PLUGIN_EXPORT int DeinitReader() { return g_instance.deinit(); }
 
 QUORL_PLUGIN_EXPORT int ReaderStart(ReaderEventCallback callback, void* user) {
-  JXRreaderImpl* reader = g_instance.get();
-  return reader ? reader->Start(callback, user) : kFail;
+  return g_instance.with([&](JXRreaderImpl& reader) { return reader.Start(callback, user); });
 }
 
 QUORL_PLUGIN_EXPORT int ReaderStop() {
-  JXRreaderImpl* reader = g_instance.get();
-  return reader ? reader->Stop() : kFail;
+  return g_instance.with([&](JXRreaderImpl& reader) { return reader.Stop(); });
 }
 
 QUORL_PLUGIN_EXPORT int ReaderGetCpuId(char* buffer) {
-  JXRreaderImpl* reader = g_instance.get();
-  return reader ? reader->GetCpuId(buffer) : kFail;
+  return g_instance.with([&](JXRreaderImpl& reader) { return reader.GetCpuId(buffer); });
 }
 
 QUORL_PLUGIN_EXPORT int ReaderGetCpuCreditCardNumber(char*) { return kFail; }
 
 QUORL_PLUGIN_EXPORT int ReaderGetM1Id(char* buffer) {
-  JXRreaderImpl* reader = g_instance.get();
-  return reader ? reader->GetM1Id(buffer) : kFail;
+  return g_instance.with([&](JXRreaderImpl& reader) { return reader.GetM1Id(buffer); });
 }
 
 QUORL_PLUGIN_EXPORT int ReaderGetMemoryId(char* buffer) {
-  JXRreaderImpl* reader = g_instance.get();
-  return reader ? reader->GetMemoryId(buffer) : kFail;
+  return g_instance.with([&](JXRreaderImpl& reader) { return reader.GetMemoryId(buffer); });
 }

@@ -15,6 +15,14 @@ template <class Impl>
 class PluginInstance {
  public:
   Impl* get() const { return m_instance.get(); }
+
+  // Body of the other exports: runs `call` on the instance, or gives `fallback`
+  // when there is none.
+  template <class Call, class Result = int>
+  auto with(Call call, Result fallback = kFail) const {
+    Impl* impl = get();
+    return impl ? call(*impl) : fallback;
+  }
   int useCount() const { return m_useCount; }
 
   // Body of Init*: the first call creates the instance, later calls only count.

@@ -21,12 +21,7 @@ Result guarded(Call call, Result fallback) {
 // Runs `call` on the instance, or gives `fallback` when there is none.
 template <class Call, class Result>
 Result withInstance(Call call, Result fallback) {
-  return guarded(
-      [&] {
-        JXRidcardImpl* impl = g_plugin.get();
-        return impl ? call(*impl) : fallback;
-      },
-      fallback);
+  return guarded([&] { return g_plugin.with(call, fallback); }, fallback);
 }
 
 }  // namespace

@@ -16,21 +16,17 @@ QUORL_PLUGIN_EXPORT int InitMagneticCard() { return g_instance.init(); }
 QUORL_PLUGIN_EXPORT int DeinitMagneticCard() { return g_instance.deinit(); }
 
 QUORL_PLUGIN_EXPORT int MagneticCardReaderStart(CardEventCallback callback, void* user) {
-  JXRMagneticCardImpl* reader = g_instance.get();
-  return reader ? reader->Start(callback, user) : kFail;
+  return g_instance.with([&](JXRMagneticCardImpl& reader) { return reader.Start(callback, user); });
 }
 
 QUORL_PLUGIN_EXPORT int MagneticCardReaderStop() {
-  JXRMagneticCardImpl* reader = g_instance.get();
-  return reader ? reader->Stop() : kFail;
+  return g_instance.with([&](JXRMagneticCardImpl& reader) { return reader.Stop(); });
 }
 
 QUORL_PLUGIN_EXPORT int MagneticCardGetData(int track, char* buffer) {
-  JXRMagneticCardImpl* reader = g_instance.get();
-  return reader ? reader->GetData(track, buffer) : kFail;
+  return g_instance.with([&](JXRMagneticCardImpl& reader) { return reader.GetData(track, buffer); });
 }
 
 QUORL_PLUGIN_EXPORT int MagneticCardGetNumber(char* buffer) {
-  JXRMagneticCardImpl* reader = g_instance.get();
-  return reader ? reader->GetNumber(buffer) : kFail;
+  return g_instance.with([&](JXRMagneticCardImpl& reader) { return reader.GetNumber(buffer); });
 }

@@ -15,26 +15,21 @@ QUORL_PLUGIN_EXPORT int InitScanner() { return g_plugin.init(); }
 QUORL_PLUGIN_EXPORT int DeinitScanner() { return g_plugin.deinit(); }
 
 QUORL_PLUGIN_EXPORT int ScannerStart(CardEventCallback callback, void* user) {
-  JXRreaderImpl* impl = g_plugin.get();
-  return impl ? impl->start(callback, user) : kFail;
+  return g_plugin.with([&](JXRreaderImpl& impl) { return impl.start(callback, user); });
 }
 
 QUORL_PLUGIN_EXPORT int ScannerStop() {
-  JXRreaderImpl* impl = g_plugin.get();
-  return impl ? impl->stop() : kFail;
+  return g_plugin.with([&](JXRreaderImpl& impl) { return impl.stop(); });
 }
 
 QUORL_PLUGIN_EXPORT int ScannerGetData(char* buffer) {
-  JXRreaderImpl* impl = g_plugin.get();
-  return impl ? impl->getData(buffer) : kFail;
+  return g_plugin.with([&](JXRreaderImpl& impl) { return impl.getData(buffer); });
 }
 
 QUORL_PLUGIN_EXPORT int Scannerlamp(bool on) {
-  JXRreaderImpl* impl = g_plugin.get();
-  return impl ? impl->lamp(on) : kFail;
+  return g_plugin.with([&](JXRreaderImpl& impl) { return impl.lamp(on); });
 }
 
 QUORL_PLUGIN_EXPORT int Scannersound(bool on) {
-  JXRreaderImpl* impl = g_plugin.get();
-  return impl ? impl->sound(on) : kFail;
+  return g_plugin.with([&](JXRreaderImpl& impl) { return impl.sound(on); });
 }

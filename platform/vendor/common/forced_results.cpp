@@ -2,23 +2,40 @@
 
 namespace quorl::standin {
 
-void ForcedResults::set(const char* function, int result) {
+void ForcedResults::force(const std::string& function, int result, int times) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  if (result == 0)
-    m_results.erase(function);
+  if (times == 0)
+    m_forced.erase(function);
   else
-    m_results[function] = result;
+    m_forced[function] = Forced{result, times};
 }
 
-int ForcedResults::get(const char* function) {
+void ForcedResults::release(const std::string& function) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  const auto found = m_results.find(function);
-  return found == m_results.end() ? 0 : found->second;
+  m_forced.erase(function);
+}
+
+std::optional<int> ForcedResults::take(const std::string& function) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const auto found = m_forced.find(function);
+  if (found == m_forced.end())
+    return std::nullopt;
+  const int result = found->second.result;
+  if (found->second.remaining > 0 && --found->second.remaining == 0)
+    m_forced.erase(found);
+  return result;
 }
 
 void ForcedResults::clear() {
   std::lock_guard<std::mutex> lock(m_mutex);
-  m_results.clear();
+  m_forced.clear();
+}
+
+void ForcedResults::set(const std::string& function, int result) {
+  if (result == 0)
+    release(function);
+  else
+    force(function, result);
 }
 
 }  // namespace quorl::standin

@@ -32,4 +32,9 @@ bool LiveHandles::release(int handle, const char* function) {
   return false;
 }
 
+int LiveHandles::liveCount() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return static_cast<int>(m_live.size());
+}
+
 }  // namespace quorl::standin

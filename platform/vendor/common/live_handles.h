@@ -17,6 +17,7 @@ class LiveHandles {
   int open();
   bool isLive(int handle, const char* function);
   bool release(int handle, const char* function);
+  int liveCount();
 
  private:
   Trace& m_trace;

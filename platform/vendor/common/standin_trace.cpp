@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
@@ -29,19 +28,22 @@ void Trace::append(const char* kind, const char* format, va_list args) {
   const char* path = std::getenv("QUORL_TRACE");
   if (!path || !*path)
     return;
-  char text[512];
-  std::vsnprintf(text, sizeof text, format, args);
-  char line[640];
-  const int length = std::snprintf(line, sizeof line, "%s %s%s\n", m_library.c_str(), kind, text);
-  if (length <= 0)
+  va_list measure;
+  va_copy(measure, args);
+  const int length = std::vsnprintf(nullptr, 0, format, measure);
+  va_end(measure);
+  if (length < 0)
     return;
-  std::lock_guard<std::mutex> lock(m_mutex);
-  // O_APPEND keeps lines whole when several libraries or processes share the file.
+  std::string text(static_cast<size_t>(length) + 1, '\0');
+  std::vsnprintf(text.data(), text.size(), format, args);
+  text.pop_back();
+  const std::string line = m_library + ' ' + kind + text + '\n';
+  // One write per line with O_APPEND keeps lines whole when several threads,
+  // libraries or processes share the file.
   const int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (fd < 0)
     return;
-  const size_t size = static_cast<size_t>(length) < sizeof line ? static_cast<size_t>(length) : sizeof line - 1;
-  [[maybe_unused]] const ssize_t written = ::write(fd, line, size);
+  [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());
   ::close(fd);
 }
 

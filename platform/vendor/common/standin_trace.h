@@ -1,13 +1,13 @@
 #pragma once
 
 #include <cstdarg>
-#include <mutex>
 #include <string>
 
 namespace quorl::standin {
 
 // Appends one line per vendor call to the file named by QUORL_TRACE, so that a
-// test can see what a plug-in asked of its library. Without QUORL_TRACE it is silent.
+// test can see what a plug-in asked of its library: "<library> <call>", and
+// "<library> ERROR <text>" for a misuse. Without QUORL_TRACE it is silent.
 class Trace {
  public:
   explicit Trace(std::string library);
@@ -19,7 +19,6 @@ class Trace {
   void append(const char* kind, const char* format, va_list args);
 
   std::string m_library;
-  std::mutex m_mutex;
 };
 
 }  // namespace quorl::standin

@@ -1,11 +1,11 @@
 #include "Lib100.h"
 
+#include "buffer_copy.h"
 #include "forced_results.h"
 #include "standin_export.h"
 #include "standin_trace.h"
 
 #include <algorithm>
-#include <cstring>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -59,9 +59,8 @@ QUORL_STANDIN_EXPORT unsigned char getPlainData(char* buffer) {
       result = kNothingSwiped;
     } else {
       const std::string& text = stripe().swipes.front();
+      quorl::standin::copyText(text, buffer, static_cast<int>(kBufferSize));
       length = std::min(text.size(), kBufferSize - 1);
-      std::memcpy(buffer, text.data(), length);
-      buffer[length] = '\0';
       stripe().swipes.pop_front();
     }
   }

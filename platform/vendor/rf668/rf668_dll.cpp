@@ -1,5 +1,6 @@
 #include "RF668_DLL.h"
 
+#include "buffer_copy.h"
 #include "forced_results.h"
 #include "live_handles.h"
 #include "standin_export.h"
@@ -153,11 +154,8 @@ QUORL_STANDIN_EXPORT int RF668_TypeA_Activate(int handle, unsigned char* answer,
     result = kNoCard;
   if (result == 0 && (!answer || !length))
     result = kBadArgument;
-  if (result == 0) {
-    const size_t size = std::min<size_t>(cpu->size(), 256);
-    std::copy_n(cpu->begin(), size, answer);
-    *length = static_cast<int>(size);
-  }
+  if (result == 0)
+    *length = quorl::standin::copyBytes(*cpu, answer, 256);
   trace().call("RF668_TypeA_Activate(%d) = %d length %d", handle, result, result == 0 ? *length : 0);
   return result;
 }
@@ -177,9 +175,7 @@ QUORL_STANDIN_EXPORT int RF668_CpuCardColdReset(int handle, unsigned char* proto
   if (result == 0 && (!answer || !length))
     result = kBadArgument;
   if (result == 0) {
-    const size_t size = std::min<size_t>(cpu->size(), 255);
-    std::copy_n(cpu->begin(), size, answer);
-    *length = static_cast<unsigned char>(size);
+    *length = static_cast<unsigned char>(quorl::standin::copyBytes(*cpu, answer, 255));
     if (protocol)
       *protocol = 0;
   }

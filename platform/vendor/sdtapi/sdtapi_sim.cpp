@@ -1,7 +1,7 @@
 #include "sdtapi_sim.h"
 
 #include "simulated_reader.h"
-#include "standin_text.h"
+#include "buffer_copy.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ int sdtSimWaitHeld(int timeoutMs) { return SimulatedReader::instance().waitHeld(
 void sdtSimReleaseStep(void) { SimulatedReader::instance().releaseStep(); }
 
 int sdtSimCallLog(char* buffer, int size) {
-  return standin::copyText(SimulatedReader::instance().callLog(), buffer, size);
+  return quorl::standin::copyText(SimulatedReader::instance().callLog(), buffer, size);
 }
 
 int sdtSimClosedPortCalls(void) { return SimulatedReader::instance().closedPortCalls(); }

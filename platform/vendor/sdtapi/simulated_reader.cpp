@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "sdtapi.h"
-#include "standin_trace.h"
 
 namespace {
 
@@ -49,7 +48,7 @@ SimulatedReader::SimulatedReader() { m_samStatusByPort[kIdleReaderPort] = sdtapi
 
 SimulatedReader::~SimulatedReader() {
   for (int port : m_openPorts) {
-    standin::traceLine("sdtapi error: port " + std::to_string(port) + " still open at shut-down");
+    m_trace.error("port %d still open at shut-down", port);
   }
 }
 
@@ -68,21 +67,17 @@ bool SimulatedReader::isOpen(const std::string& step, int port) {
     return true;
   }
   ++m_closedPortCalls;
-  standin::traceLine("sdtapi error: " + step + " on port " + std::to_string(port) + " which is not open");
+  m_trace.error("%s on port %d, which is not open", step.c_str(), port);
   return false;
 }
 
 int SimulatedReader::answer(const std::string& step, const std::string& arguments, int status) {
-  const auto scripted = m_stepResults.find(step);
-  if (scripted != m_stepResults.end()) {
-    status = scripted->second.status;
-    if (scripted->second.remaining > 0 && --scripted->second.remaining == 0) {
-      m_stepResults.erase(scripted);
-    }
+  if (const auto forced = m_forced.take(step)) {
+    status = *forced;
   }
   const std::string line = step + "(" + arguments + ")=" + hex(status);
   m_log += line + '\n';
-  standin::traceLine("sdtapi " + line);
+  m_trace.call("%s", line.c_str());
   return status;
 }
 
@@ -165,7 +160,7 @@ void SimulatedReader::clear() {
   m_text.clear();
   m_photo.clear();
   m_finger.clear();
-  m_stepResults.clear();
+  m_forced.clear();
   m_heldStep.clear();
   m_holdChanged.notify_all();
   m_log.clear();
@@ -196,11 +191,10 @@ void SimulatedReader::takeCard() {
 }
 
 void SimulatedReader::setStepResult(const std::string& step, int status, int times) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  if (status == 0 || times == 0) {
-    m_stepResults.erase(step);
+  if (status == 0) {
+    m_forced.release(step);
   } else {
-    m_stepResults[step] = ScriptedResult{status, times};
+    m_forced.force(step, status, times);
   }
 }
 

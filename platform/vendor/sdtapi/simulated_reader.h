@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "forced_results.h"
+#include "standin_trace.h"
+
 // The one simulated ID card reader behind the stand-in's entry points.
 class SimulatedReader {
  public:
@@ -44,6 +47,7 @@ class SimulatedReader {
   bool isOpen(const std::string& step, int port);
   int answer(const std::string& step, const std::string& arguments, int status);
 
+  quorl::standin::Trace m_trace{"sdtapi"};
   std::mutex m_mutex;
   std::condition_variable m_holdChanged;
   std::map<int, int> m_samStatusByPort;
@@ -52,11 +56,7 @@ class SimulatedReader {
   std::vector<uint8_t> m_text;
   std::vector<uint8_t> m_photo;
   std::vector<uint8_t> m_finger;
-  struct ScriptedResult {
-    int status;
-    int remaining;  // below 0: every call
-  };
-  std::map<std::string, ScriptedResult> m_stepResults;
+  quorl::standin::ForcedResults m_forced;
   std::string m_heldStep;
   bool m_callHeld = false;
   std::string m_log;

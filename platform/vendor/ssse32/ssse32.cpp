@@ -2,12 +2,14 @@
 #include "ssse32.h"
 
 #include "bmp_file.h"
+#include "buffer_copy.h"
 #include "ssse32_state.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
+using quorl::standin::copyBytes;
+using quorl::standin::copyText;
 using ssse32::Bytes;
 using ssse32::Call;
 using ssse32::state;
@@ -25,20 +27,6 @@ std::string args(std::initializer_list<long> values) {
   for (long value : values)
     text += (text.empty() ? "" : ",") + std::to_string(value);
   return text;
-}
-
-// Copies at most `size` bytes; returns how many.
-int copyBytes(const Bytes& bytes, unsigned char* out, size_t size) {
-  const size_t n = std::min(bytes.size(), size);
-  std::copy_n(bytes.begin(), n, out);
-  return static_cast<int>(n);
-}
-
-// Copies a text NUL-terminated into a buffer of `size` bytes.
-void copyText(const std::string& text, char* out, size_t size) {
-  const size_t n = std::min(text.size(), size - 1);
-  std::memcpy(out, text.data(), n);
-  out[n] = '\0';
 }
 
 // Interface 0 is the contact card, 1 the contactless one.
@@ -75,9 +63,7 @@ int ICC_Reader_Open(const char* port) {
   Lock lock(s.mutex);
   if (!s.script.flag("reader.present") || !port)
     return kFailure;
-  const int handle = s.nextHandle++;
-  s.handles[handle] = true;
-  return handle;
+  return s.handles.open();
 }
 
 int ICC_Reader_Close(int handle) {
@@ -86,7 +72,7 @@ int ICC_Reader_Close(int handle) {
     return call.result();
   auto& s = state();
   Lock lock(s.mutex);
-  s.handles[handle] = false;
+  s.handles.release(handle, "ICC_Reader_Close");
   return 0;
 }
 
@@ -300,7 +286,7 @@ int PICC_Reader_ReadIDMsg(int handle, const char* photoPath, char* name, char* s
   const struct {
     const char* key;
     char* buffer;
-    size_t size;
+    int size;
   } fields[] = {{"id.name", name, 200},         {"id.sex", sex, 200},          {"id.nation", nation, 200},
                 {"id.birth", birth, 200},       {"id.address", address, 400},  {"id.number", number, 400},
                 {"id.office", office, 200},     {"id.validFrom", validFrom, 200}, {"id.validTo", validTo, 200},
@@ -339,14 +325,14 @@ int ssse32Sim_set(const char* key, const char* value) {
       continue;
     const std::string entry = name.substr(prefix.size());
     if (!*value) {
-      table->erase(entry);
+      table->release(entry);
       return 0;
     }
     char* end = nullptr;
     const long number = std::strtol(value, &end, 10);
     if (*end != '\0')
       return -1;
-    (*table)[entry] = static_cast<int>(number);
+    table->force(entry, static_cast<int>(number));
     return 0;
   }
   return s.script.set(name, value) ? 0 : -1;
@@ -367,8 +353,7 @@ int ssse32Sim_callLog(char* buffer, int size) {
   std::string text;
   for (const std::string& line : s.log)
     text += line + "\n";
-  if (buffer && size > 0)
-    copyText(text, buffer, static_cast<size_t>(size));
+  copyText(text, buffer, size);
   return static_cast<int>(text.size()) + 1;
 }
 
@@ -387,7 +372,7 @@ int ssse32Sim_concurrentCalls(void) {
 int ssse32Sim_openHandles(void) {
   auto& s = state();
   Lock lock(s.mutex);
-  return static_cast<int>(std::count_if(s.handles.begin(), s.handles.end(), [](const auto& h) { return h.second; }));
+  return s.handles.liveCount();
 }
 
 }  // extern "C"

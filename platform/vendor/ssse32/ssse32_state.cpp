@@ -6,7 +6,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -144,22 +143,9 @@ std::vector<Bytes> Script::photoPattern() const {
   return pattern.empty() ? std::vector<Bytes>() : parsePattern(pattern).value_or(std::vector<Bytes>());
 }
 
-State::~State() {
-  for (const auto& [handle, open] : handles)
-    if (open)
-      trace("error: handle still open at shut-down: " + std::to_string(handle));
-}
-
 State& state() {
   static State instance;
   return instance;
-}
-
-void trace(const std::string& line) {
-  const char* path = std::getenv("QUORL_TRACE");
-  if (!path || !*path)
-    return;
-  std::ofstream(path, std::ios::app) << "SSSE32 " << line << '\n';
 }
 
 Call::Call(const char* name, std::optional<int> handle, const std::string& arguments) {
@@ -174,23 +160,18 @@ Call::Call(const char* name, std::optional<int> handle, const std::string& argum
     s.log.push_back(line);
     ++s.counts[name];
     ++s.total;
-    trace(line);
-    if (handle) {
-      auto open = s.handles.find(*handle);
-      if (open == s.handles.end() || !open->second) {
-        ++s.closedHandleCalls;
-        trace(std::string("error: ") + name + " on a handle that is not open: " + std::to_string(*handle));
-        m_proceed = false;
-        m_result = -1;
-        return;
-      }
-    }
-    if (auto forced = s.forcedResults.find(name); forced != s.forcedResults.end()) {
+    s.trace.call("%s", line.c_str());
+    if (handle && !s.handles.isLive(*handle, name)) {
+      ++s.closedHandleCalls;
       m_proceed = false;
-      m_result = forced->second;
+      m_result = -1;
+      return;
     }
-    if (auto delay = s.delaysMs.find(name); delay != s.delaysMs.end())
-      delayMs = delay->second;
+    if (const auto forced = s.forcedResults.take(name)) {
+      m_proceed = false;
+      m_result = *forced;
+    }
+    delayMs = s.delaysMs.take(name).value_or(0);
   }
   if (delayMs > 0)
     std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "forced_results.h"
+#include "live_handles.h"
+#include "standin_trace.h"
+
 namespace ssse32 {
 
 using Bytes = std::vector<unsigned char>;
@@ -37,14 +41,12 @@ class Script {
 };
 
 struct State {
-  ~State();  // traces handles still open when the library goes
-
+  quorl::standin::Trace trace{"SSSE32"};
   std::mutex mutex;
   Script script;
-  std::map<int, bool> handles;  // handle -> still open
-  int nextHandle = 1;
-  std::map<std::string, int> forcedResults;
-  std::map<std::string, int> delaysMs;
+  quorl::standin::LiveHandles handles{trace};
+  quorl::standin::ForcedResults forcedResults;
+  quorl::standin::ForcedResults delaysMs;
   std::vector<std::string> log;
   std::map<std::string, int> counts;
   int total = 0;
@@ -71,7 +73,5 @@ class Call {
   bool m_proceed = true;
   int m_result = -1;
 };
-
-void trace(const std::string& line);
 
 }  // namespace ssse32

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <string>
 
-#include "standin_text.h"
+#include "buffer_copy.h"
 #include "standin_trace.h"
 #include "wlt_decoder.h"
 #include "wltrs_sim.h"
@@ -16,6 +16,11 @@ constexpr int kUnreadable = -1;
 constexpr int kNoPhoto = -2;
 constexpr int kUnknownInterface = -3;
 constexpr int kNotWritten = -4;
+
+quorl::standin::Trace& trace() {
+  static quorl::standin::Trace instance("WltRS");
+  return instance;
+}
 
 struct CallRecord {
   std::mutex mutex;
@@ -59,7 +64,7 @@ int GetBmp(const char* wltPath, int interfaceNo) {
   std::string path = given;
   std::replace(path.begin(), path.end(), '\\', '/');
   const int result = decode(path, interfaceNo);
-  standin::traceLine("WltRS GetBmp(" + given + ", " + std::to_string(interfaceNo) + ")=" + std::to_string(result));
+  trace().call("GetBmp(%s, %d)=%d", given.c_str(), interfaceNo, result);
   return result;
 }
 
@@ -79,5 +84,5 @@ int wltSimCallCount(void) {
 int wltSimLastPath(char* buffer, int size) {
   CallRecord& record = callRecord();
   std::lock_guard<std::mutex> lock(record.mutex);
-  return standin::copyText(record.lastPath, buffer, size);
+  return quorl::standin::copyText(record.lastPath, buffer, size);
 }

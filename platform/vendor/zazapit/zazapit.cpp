@@ -1,6 +1,7 @@
 #include "ZAZAPIt.h"
 
 #include "bmp_file.h"
+#include "buffer_copy.h"
 #include "forced_results.h"
 #include "live_handles.h"
 #include "standin_export.h"
@@ -129,9 +130,7 @@ QUORL_STANDIN_EXPORT int ZAZUpImage(int handle, int address, unsigned char* imag
     if (!module().imageTaken) {
       result = ZAZ_NO_IMAGE;
     } else {
-      const size_t size = std::min<size_t>(module().image.size(), ZAZ_IMAGE_SIZE);
-      std::copy_n(module().image.begin(), size, image);
-      *length = static_cast<int>(size);
+      *length = quorl::standin::copyBytes(module().image, image, ZAZ_IMAGE_SIZE);
     }
   }
   trace().call("ZAZUpImage(%d, %d) = %d length %d", handle, address, result, result == 0 ? *length : 0);

@@ -103,8 +103,8 @@ void TestIdcardStandins::callsOnClosedPortsAreCountedAndTraced() {
   QCOMPARE(QByteArray(log), calls.left(19));  // cut to the buffer
   const QByteArray trace = readAll(m_scratch.filePath(QStringLiteral("trace.txt")));
   QVERIFY(trace.contains("sdtapi SDT_OpenPort(3)=0x90\n"));
-  QVERIFY(trace.contains("sdtapi error: SDT_ClosePort on port 3 which is not open\n"));
-  QVERIFY(trace.contains("sdtapi error: SDT_SelectIDCard on port 3 which is not open\n"));
+  QVERIFY(trace.contains("sdtapi ERROR SDT_ClosePort on port 3, which is not open\n"));
+  QVERIFY(trace.contains("sdtapi ERROR SDT_SelectIDCard on port 3, which is not open\n"));
 }
 
 void TestIdcardStandins::scriptedResultsCountDown() {

@@ -389,7 +389,7 @@ void TestCardReaderMultiCards::failedReadForgetsTheCardHolder() {
   for (int index = 1; index <= 15; ++index)
     QCOMPARE(reader->GetIdCardData(index, nullptr), -1);
   QVERIFY(!reader->GetIdCardPhoto());
-  QVERIFY(scratch.pluginLogHas(2, "(JXRreaderImpl::IdCardGetPhoto)id card image not exist! "));
+  QVERIFY(scratch.pluginLogCount(2, "(JXRreaderImpl::IdCardGetPhoto)id card image not exist! ") > 0);
 
   // The next holder's card comes without a photo: the earlier photo is not handed out.
   QVERIFY(apply(reader, {{"id.present", "1"}}));

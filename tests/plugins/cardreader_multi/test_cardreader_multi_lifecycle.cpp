@@ -3,11 +3,11 @@
 // while polling, and a second plug-in with the same names in the process.
 #include "callback_recorder.h"
 #include "multi_reader.h"
+#include "plugin_copy.h"
 #include "plugin_library.h"
 #include "scratch_environment.h"
 #include "thread_creation_failure.h"
 
-#include <QDir>
 #include <QFile>
 #include <QtTest>
 
@@ -154,7 +154,7 @@ void TestCardReaderMultiLifecycle::useCountIsSharedAcrossFamilies() {
   for (const char* line : {"(JXRreaderImpl::CreateInstance) CreateInstance Success",
                            "(JXRreaderImpl::Init) Init reader Success", "(JXRreaderImpl::Deinit) Deinit reader Success",
                            "(JXRreaderImpl::DeleteInstance) DeleteInstance Success"})
-    QVERIFY2(scratch.pluginLogHas(4, line), line);
+    QVERIFY2(scratch.pluginLogCount(4, line) > 0, line);
 }
 
 void TestCardReaderMultiLifecycle::exportsFailWithoutAnInstance() {
@@ -226,10 +226,10 @@ void TestCardReaderMultiLifecycle::initFailures() {
   QFETCH(QByteArray, logLine);
   ScratchEnvironment scratch;
   const QString folder = scratch.root() + "/plugin";
-  QVERIFY(QDir().mkpath(folder));
-  QVERIFY(QFile::copy(quorl::test::pluginPath("cardreader_multi"), folder + "/libcardreader_multi.so"));
+  QMap<QString, QString> besideIt;
   if (!vendorLibrary.isEmpty())
-    QVERIFY(QFile::copy(vendorLibrary, folder + "/libSSSE32.so"));
+    besideIt.insert("libSSSE32.so", vendorLibrary);
+  QVERIFY(!quorl::test::copyPluginInto(folder, "cardreader_multi", besideIt).isEmpty());
   {
     MultiReader reader(folder);
     QVERIFY2(reader.isLoaded(), qPrintable(reader.errorString()));
@@ -242,8 +242,8 @@ void TestCardReaderMultiLifecycle::initFailures() {
     }
     if (reader.hasSimulation())
       QCOMPARE(reader.sim().openHandles(), 0);
-    QVERIFY2(scratch.pluginLogHas(logLevel, logLine), scratch.pluginLog().constData());
-    QVERIFY(scratch.pluginLogHas(4, "(JXRreaderImpl::CreateInstance) CreateInstance failed"));
+    QVERIFY2(scratch.pluginLogCount(logLevel, logLine) > 0, scratch.pluginLog().constData());
+    QVERIFY(scratch.pluginLogCount(4, "(JXRreaderImpl::CreateInstance) CreateInstance failed") > 0);
   }
   // Each Init starts from scratch: with the fault gone it succeeds.
   QFile::remove(folder + "/libSSSE32.so");

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "idcard_host.h"
-#include "log_lines.h"
+#include "plugin_copy.h"
 #include "plugin_library.h"
 #include "scratch_environment.h"
 
@@ -74,7 +74,7 @@ void TestIdCardPortSearch::cleanup() {
 }
 
 int TestIdCardPortSearch::logLines(int level, const QString& text) const {
-  return logLineCount(m_env->pluginLog(), level, text.toUtf8());
+  return m_env->pluginLogCount(level, text);
 }
 
 void TestIdCardPortSearch::searchFindsTheReader_data() {
@@ -207,10 +207,11 @@ void TestIdCardPortSearch::exportsFailWithoutInstance() {
 // A plug-in folder without the photo decoder: Init fails, every time, before any port is touched.
 void TestIdCardPortSearch::missingDecoderFailsInit() {
   const QString folder = m_env->root() + QStringLiteral("/plugin_without_decoder");
-  QVERIFY(QDir().mkpath(folder));
-  for (const char* name : {"libidcard_quorl.so", "libsdtapi.so"})
-    QVERIFY(QFile::copy(quorl::test::pluginFolder(QStringLiteral("idcard_quorl")) + "/" + name, folder + "/" + name));
-  const quorl::test::PluginLibrary plugin(folder + QStringLiteral("/libidcard_quorl.so"));
+  const QString copy = quorl::test::copyPluginInto(
+      folder, QStringLiteral("idcard_quorl"),
+      {{QStringLiteral("libsdtapi.so"), quorl::test::pluginFolder(QStringLiteral("idcard_quorl")) + "/libsdtapi.so"}});
+  QVERIFY(!copy.isEmpty());
+  const quorl::test::PluginLibrary plugin(copy);
   QVERIFY2(plugin.isLoaded(), qPrintable(plugin.errorString()));
   const auto initIdCard = plugin.entry<decltype(::InitIdCard)>("InitIdCard");
   const auto readIdCard = plugin.entry<decltype(::ReadIdCard)>("ReadIdCard");

@@ -9,7 +9,6 @@
 #include "callback_recorder.h"
 #include "card_samples.h"
 #include "idcard_host.h"
-#include "log_lines.h"
 #include "scratch_environment.h"
 
 using quorl::test::CallbackRecorder;
@@ -319,8 +318,8 @@ void TestIdCardReading::fingerprintsOfACard() {
     QCOMPARE(m_host.GetFingerFromIdcardFPData(which, &finger), 0);
     QCOMPARE(finger, which == 1 ? 11 : 12);
   }
-  QCOMPARE(logLineCount(m_env->pluginLog(), 2, "[JXRidcardImpl::Read] m_pWhichFingerHead =11"), 1);
-  QCOMPARE(logLineCount(m_env->pluginLog(), 2, "[JXRidcardImpl::Read] m_pWhichFingerTail =12"), 1);
+  QCOMPARE(m_env->pluginLogCount(2, "[JXRidcardImpl::Read] m_pWhichFingerHead =11"), 1);
+  QCOMPARE(m_env->pluginLogCount(2, "[JXRidcardImpl::Read] m_pWhichFingerTail =12"), 1);
 }
 
 void TestIdCardReading::fingerprintIndexOutOfRange_data() {
@@ -424,7 +423,7 @@ void TestIdCardReading::discernCallsBackOnItsThread() {
 void TestIdCardReading::readOnceNeedsACard() {
   QCOMPARE(m_host.ReadIdCard(), -1);
   QCOMPARE(m_host.winmmSimPlayCount(), 0);
-  QCOMPARE(logLineCount(m_env->pluginLog(), 2, "[SDT_"), 0);
+  QCOMPARE(m_env->pluginLogCount(2, "[SDT_"), 0);
   m_host.putCard(residentCard(), photoFile(), fingerprintData(11, 12));
   QCOMPARE(m_host.ReadIdCard(), 0);
   int rate = 0;
@@ -465,11 +464,10 @@ void TestIdCardReading::readerErrors() {
   QCOMPARE(m_host.sdtSimOpenPortCount(), 0);
   QCOMPARE(m_host.winmmSimPlayCount(), 0);
   QCOMPARE(m_host.field(1), QString());
-  const QByteArray log = m_env->pluginLog();
   if (logLine.isEmpty())
-    QVERIFY(!log.contains("[" + step + "]"));
+    QVERIFY(!m_env->pluginLog().contains("[" + step + "]"));
   else
-    QCOMPARE(logLineCount(log, 2, logLine.toUtf8()), 1);
+    QCOMPARE(m_env->pluginLogCount(2, logLine), 1);
 }
 
 void TestIdCardReading::goodReadSurvivesAFailedClose() {
@@ -479,7 +477,7 @@ void TestIdCardReading::goodReadSurvivesAFailedClose() {
   QCOMPARE(m_host.field(8), QStringLiteral("11010119850705001X"));
   QCOMPARE(m_host.winmmSimPlayCount(), 1);
   QCOMPARE(
-      logLineCount(m_env->pluginLog(), 2, "[SDT_ClosePort]port 1001: SAM 端口打开失败/端口尚未打开/端口号不合法! "), 1);
+      m_env->pluginLogCount(2, "[SDT_ClosePort]port 1001: SAM 端口打开失败/端口尚未打开/端口号不合法! "), 1);
 }
 
 // The discern thread is inside a read when Deinit comes: Deinit waits for it,

@@ -29,14 +29,6 @@ QByteArray ScratchEnvironment::pluginLog() const {
   return text;
 }
 
-bool ScratchEnvironment::pluginLogHas(int level, const QByteArray& message) const {
-  const QByteArray levelTag = " [" + QByteArray::number(level) + "] ";
-  for (const QByteArray& line : pluginLog().split('\n'))
-    if (line.contains(levelTag) && line.contains(message))
-      return true;
-  return false;
-}
-
 QStringList ScratchEnvironment::pluginLogMessages() const {
   // "yyyy-MM-dd hh:mm:ss.zzz [level] pid:tid message"
   static const QRegularExpression line(QStringLiteral("^\\S+ \\S+ (\\[\\d+\\]) \\d+:\\d+ (.*)$"));
@@ -47,6 +39,15 @@ QStringList ScratchEnvironment::pluginLogMessages() const {
       messages << match.captured(1) + ' ' + match.captured(2);
   }
   return messages;
+}
+
+int ScratchEnvironment::pluginLogCount(int level, const QString& text) const {
+  const QString levelTag = QStringLiteral("[%1] ").arg(level);
+  int count = 0;
+  for (const QString& message : pluginLogMessages())
+    if (message.startsWith(levelTag) && message.midRef(levelTag.size()).contains(text))
+      ++count;
+  return count;
 }
 
 QStringList ScratchEnvironment::tempEntries() const {

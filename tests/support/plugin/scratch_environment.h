@@ -24,10 +24,10 @@ class ScratchEnvironment {
 
   // Everything the plug-ins wrote to the daily plug-in log so far.
   QByteArray pluginLog() const;
-  // Whether a line of the plug-in log has that level and holds `message`.
-  bool pluginLogHas(int level, const QByteArray& message) const;
   // The log's lines as "[level] message", without time, process and thread.
   QStringList pluginLogMessages() const;
+  // How many lines of the plug-in log have that level and hold `text` in their message.
+  int pluginLogCount(int level, const QString& text) const;
   // Names of the entries in the temporary folder.
   QStringList tempEntries() const;
 
