@@ -24,12 +24,11 @@ QMutex &logMutex()
 void appendLine(const QString &line)
 {
     const QString folder = logFolderPath();
-    QDir dir(folder);
-    if (!dir.exists() && !QDir().mkdir(folder))
-        return;
     QFile file(folder + QLatin1Char('/') + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))
                + QStringLiteral(".log"));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    // The folder is looked at only when the file cannot be opened: most lines go to an existing file.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)
+        && (!QDir().mkdir(folder) || !file.open(QIODevice::WriteOnly | QIODevice::Append)))
         return;
     file.write(line.toUtf8());
     file.write("\r\n");

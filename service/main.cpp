@@ -19,6 +19,10 @@
 // bridge, channel, client wrapper, server, engine, lock, application.
 int main(int argc, char *argv[])
 {
+    // Without TZ the C library looks at /etc/localtime again for every local time,
+    // and every log line takes one.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
     qInstallMessageHandler(logMessageHandler);
 
     QApplication application(argc, argv);

@@ -2,22 +2,24 @@
 
 #include "serial_port_map.h"
 
+#include <QByteArray>
+
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <sstream>
 
 namespace quorl::test {
 
 SerialBench::SerialBench(const std::string& folder) : m_folder(folder) {
   ::mkdir(m_folder.c_str(), 0700);
-  ::setenv("QUORL_SERIAL_DIR", m_folder.c_str(), 1);
+  // Through Qt's environment lock: the test runner's watchdog thread reads the environment too.
+  qputenv("QUORL_SERIAL_DIR", QByteArray(m_folder.c_str()));
 }
 
 SerialBench::~SerialBench() {
   m_otherPrograms.clear();
   m_devices.clear();
-  ::unsetenv("QUORL_SERIAL_DIR");
+  qunsetenv("QUORL_SERIAL_DIR");
 }
 
 PtyPeer& SerialBench::attach(int number, size_t requestSize, PtyPeer::Responder responder) {
