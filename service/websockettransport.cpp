@@ -22,8 +22,6 @@ void WebSocketTransport::sendMessage(const QJsonObject &message)
 {
     const QJsonDocument document(message);
     m_socket->sendTextMessage(QString::fromUtf8(document.toJson(QJsonDocument::Compact)));
-    // Hand the frame to the kernel now rather than on the next event-loop pass.
-    m_socket->flush();
 }
 
 void WebSocketTransport::textMessageReceived(const QString &message)
