@@ -3,9 +3,11 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -21,19 +23,26 @@ QMutex &logMutex()
     return mutex;
 }
 
+// Opens, appends and closes per line with plain system calls: the engine writes
+// two lines per page request, and the relative path spares a working-directory lookup.
+bool appendToFile(const QByteArray &path, const QByteArray &bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    ::close(fd);
+    return written;
+}
+
 void appendLine(const QString &line)
 {
-    const QString folder = logFolderPath();
-    QFile file(folder + QLatin1Char('/') + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))
-               + QStringLiteral(".log"));
+    const QByteArray path = QByteArrayLiteral("log/")
+        + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")).toLatin1() + QByteArrayLiteral(".log");
+    const QByteArray bytes = line.toUtf8() + QByteArrayLiteral("\r\n");
     // The folder is looked at only when the file cannot be opened: most lines go to an existing file.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)
-        && (!QDir().mkdir(folder) || !file.open(QIODevice::WriteOnly | QIODevice::Append)))
-        return;
-    file.write(line.toUtf8());
-    file.write("\r\n");
-    file.flush();
-    file.close();
+    if (!appendToFile(path, bytes) && QDir().mkdir(logFolderPath()))
+        appendToFile(path, bytes);
 }
 
 } // namespace
