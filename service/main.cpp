@@ -3,9 +3,8 @@
 #include "loghandler.h"
 #include "logpruning.h"
 #include "originpolicy.h"
+#include "quorl_socket.h"
 #include "registerclass.h"
-#include "serviceexit.h"
-#include "setting.h"
 #include "singleinstancelock.h"
 #include "terminationsignals.h"
 #include "websocketclientwrapper.h"
@@ -36,7 +35,7 @@ int main(int argc, char *argv[])
 
     // The engine is built here; its constructor creates the settings object, which
     // loads "confing.ini" before the port is read below.
-    setting settings;
+    quorl_socket engine;
 
     QWebSocketServer server(QStringLiteral("QWebChannel Standalone Server"), QWebSocketServer::NonSecureMode);
     guardOrigins(&server);
@@ -53,12 +52,23 @@ int main(int argc, char *argv[])
 
     registerClass bridge;
     // The engine's five reply signals feed the bridge's reply signals, and the
-    // bridge's five request signals feed the engine's slots, once the engine exists.
+    // bridge's five request signals feed the engine's slots.
+    QObject::connect(&engine, SIGNAL(s_sendPrintInfo(QString)), &bridge, SIGNAL(sendPrintInfo(QString)));
+    QObject::connect(&engine, SIGNAL(s_sendPriData(QString)), &bridge, SIGNAL(send_priImgData(QString)));
+    QObject::connect(&engine, SIGNAL(s_sendSubData(QString)), &bridge, SIGNAL(send_subImgData(QString)));
+    QObject::connect(&engine, SIGNAL(s_sendPriPhotoData(QString)), &bridge, SIGNAL(send_priPhotoData(QString)));
+    QObject::connect(&engine, SIGNAL(s_sendSubPhotoData(QString)), &bridge, SIGNAL(send_subPhotoData(QString)));
+    QObject::connect(&bridge, SIGNAL(send_htmlLoaded(QString)), &engine, SLOT(htmlLoaded(QString)));
+    QObject::connect(&bridge, SIGNAL(send_devChanged(QString)), &engine, SLOT(changeStatus(QString)));
+    QObject::connect(&bridge, SIGNAL(send_photoBtnClicked(QString)), &engine, SLOT(onHtmlPhotoBtnClicked(QString)));
+    QObject::connect(&bridge, SIGNAL(send_actionType(QString)), &engine, SLOT(getActionType(QString)));
+    QObject::connect(&bridge, SIGNAL(send_functionTypes(QString, QString, QString, QString)), &engine,
+                     SLOT(getFunctionTypes(QString, QString, QString, QString)));
 
     channel.registerObject(QStringLiteral("dialog"), &bridge);
 
-    QObject::connect(&terminationSignals, &TerminationSignals::exitRequested, &application,
-                     [&settings] { exitService(settings); });
+    QObject::connect(&terminationSignals, &TerminationSignals::exitRequested, &engine,
+                     &quorl_socket::on_exitAppAction);
 
     startCompanion();
 

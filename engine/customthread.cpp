@@ -1,0 +1,88 @@
+#include "customthread.h"
+
+#include "imagebase64.h"
+#include "photonaming.h"
+
+#include <QDeadlineTimer>
+
+namespace {
+
+constexpr int previewWidth = 800;
+constexpr int previewHeight = 600;
+constexpr int previewFlags = 0x400;
+constexpr int snapshotFlags = 0;
+constexpr int framePauseMs = 160;
+constexpr int grabRetryMs = 100;
+constexpr int snapshotPauseMs = 200;
+constexpr int interruptionCheckMs = 10;
+constexpr int faceCheckEvery = 15;
+constexpr int frameCountWrap = 1000;
+
+} // namespace
+
+void customThread::setVideo(QuorlVideo newVideo)
+{
+    video = newVideo;
+}
+
+void customThread::setView(QuorlView newView)
+{
+    view = newView;
+}
+
+void customThread::setFaceDetect(bool on)
+{
+    faceDetect = on;
+}
+
+void customThread::run()
+{
+    while (!isInterruptionRequested()) {
+        QuorlImage image = QuorlVideo_CreateImage(video, 0, view);
+        if (!image) {
+            pause(grabRetryMs);
+            continue;
+        }
+        if (++frameCount == frameCountWrap)
+            frameCount = faceCheckEvery;
+        if (faceDetect && frameCount % faceCheckEvery == 0)
+            sendFaceSnapshot(image);
+        sendPreviewFrame(image);
+        QuorlImage_Release(image);
+        pause(framePauseMs);
+    }
+}
+
+// The snapshot names its file by the clock: the name the page set is left for
+// the page's own next photo.
+void customThread::sendFaceSnapshot(QuorlImage image)
+{
+    QuorlRect face = QuorlGlobal_GetFaceRect(image);
+    if (!face)
+        return;
+    QuorlRect_Release(face);
+
+    emit signal_imgPhotoData(imageBase64(image, snapshotFlags));
+    const QString path = photoPath(photoTimeStamp());
+    if (QuorlImage_Save(image, reinterpret_cast<const char16_t *>(path.utf16()), snapshotFlags))
+        emit signal_sendimgFilePath(QStringLiteral("savePhoto_success:") + path);
+    else
+        emit signal_sendimgFilePath(QStringLiteral("savePhoto_fail!"));
+    pause(snapshotPauseMs);
+}
+
+// Whatever the frame's shape, the page gets 800 x 600.
+void customThread::sendPreviewFrame(QuorlImage image)
+{
+    QuorlImage_Resize(image, previewWidth, previewHeight, 0);
+    const QString frame = imageBase64(image, previewFlags);
+    if (!frame.isEmpty())
+        emit signal_imgData(frame);
+}
+
+void customThread::pause(int ms)
+{
+    const QDeadlineTimer deadline(ms);
+    while (!isInterruptionRequested() && !deadline.hasExpired())
+        msleep(static_cast<unsigned long>(qMin<qint64>(interruptionCheckMs, deadline.remainingTime())));
+}

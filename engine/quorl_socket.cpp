@@ -1,0 +1,328 @@
+#include "quorl_socket.h"
+
+#include "configvalues.h"
+#include "customthread.h"
+#include "enginelog.h"
+#include "jxr.h"
+#include "setting.h"
+#include "ui_quorl_socket.h"
+#include "viewtexts.h"
+
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QTimer>
+
+namespace {
+
+constexpr int closeDelayMs = 15000;
+
+} // namespace
+
+quorl_socket::quorl_socket(QWidget *parent)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::quorl_socketClass>())
+{
+    ui->setupUi(this);
+    setWindowTitle(QStringLiteral("photograph"));
+
+    settingWgt = new setting;
+    closeTimer = new QTimer(this);
+    connect(closeTimer, SIGNAL(timeout()), this, SLOT(on_timerout()));
+    videoUploadManager = new QNetworkAccessManager(this);
+    imageUploadManager = new QNetworkAccessManager(this);
+
+    creatSystemTray();
+
+    if (QuorlGlobal_InitDevs(0, this)) {
+        qDebug() << "QuorlGlobal_InitDevs:success";
+        devsInited = true;
+        if (QuorlGlobal_InitFaceDetect()) {
+            faceDetectInited = true;
+            ENGINE_LOG << "QuorlGlobal_InitFaceDetect:success";
+        } else {
+            ENGINE_LOG << "QuorlGlobal_InitFaceDetect:fail";
+        }
+    } else {
+        ENGINE_LOG << "QuorlGlobal_InitDevs:fail";
+    }
+
+    if (configValue(g_isAutoStart).isEmpty()) {
+        appSelf_starting(true);
+        setConfigValue(g_isAutoStart, QStringLiteral("true"));
+    }
+}
+
+quorl_socket::~quorl_socket()
+{
+    delete videoUploadManager;
+    videoUploadManager = nullptr;
+    delete imageUploadManager;
+    imageUploadManager = nullptr;
+    delete videoMultiPart;
+    videoMultiPart = nullptr;
+    delete imageMultiPart;
+    imageMultiPart = nullptr;
+
+    closeTimer->stop();
+    delete closeTimer;
+    closeTimer = nullptr;
+
+    stopHidButtons();
+    stopMotionDetection();
+    // The fingerprint reader calls back into the engine from its own thread.
+    stopBiokey();
+
+    stopRecording(priVideoCap);
+    stopRecording(subVideoCap);
+
+    stopPreview(priThread);
+    stopPreview(subThread);
+    releaseVideo(priVideo, priView, pageClosedText);
+    releaseVideo(subVideo, subView, pageClosedText);
+    releaseVideo(irVideo, irView, pageClosedText);
+    deleteStoppedPreviews();
+
+    releaseDevicesViewsAndImages();
+
+    delete settingWgt;
+    settingWgt = nullptr;
+
+    devNameMap.clear();
+    priModelList.clear();
+    priResolutionList.clear();
+    subModelList.clear();
+    subResolutionList.clear();
+    devNameList.clear();
+    toggleMap.clear();
+    htmlMode.clear();
+
+    if (idDiscernRunning) {
+        QuorlGlobal_StopIdCardDiscern();
+        idDiscernRunning = false;
+    }
+    QuorlGlobal_DeinitIdCard();
+    stopCardReader();
+    if (magCardRunning) {
+        QuorlGlobal_MagneticCardReaderStop();
+        magCardRunning = false;
+    }
+    QuorlGlobal_DeinitMagneticCard();
+    stopOcr();
+
+    QuorlGlobal_DeinitFaceDetect();
+    QuorlGlobal_DeinitDevs();
+    ENGINE_LOG << "QuorlGlobal_DeinitDevs";
+}
+
+HandlerEnd quorl_socket::pageClosing(const QString &)
+{
+    stopMotionDetection();
+    stopHidButtons();
+
+    stopRecording(priVideoCap);
+    stopRecording(subVideoCap);
+
+    toggleMap.clear();
+    pdfImageList.clear();
+
+    stopIdCardDiscern();
+    stopCardReader();
+
+    blendStep = 0;
+    idDiscernRunning = false;
+    readerRunning = false;
+    magCardRunning = false;
+    delBkColorStill = false;
+    priRecordPending = false;
+    subRecordPending = false;
+    deskewPending = false;
+    priUploadPending = false;
+    subUploadPending = false;
+    uploadEachStill = false;
+
+    stopBiokey();
+    stopOcr();
+
+    closeTimer->stop();
+    closeTimer->start(closeDelayMs);
+    return HandlerEnd::Finished;
+}
+
+void quorl_socket::on_timerout()
+{
+    ENGINE_LOG << "on_timerout:start";
+
+    stopBiokey();
+    stopRecording(priVideoCap);
+    stopHidButtons();
+    stopRecording(subVideoCap);
+    stopMotionDetection();
+
+    stopPreview(priThread);
+    stopPreview(subThread);
+    releaseVideo(priVideo, priView, pageClosedText);
+    releaseVideo(subVideo, subView, pageClosedText);
+    if (irVideo) {
+        QuorlGlobal_StopDetectFaceLive();
+        releaseVideo(irVideo, irView, irClosedText);
+    }
+
+    releaseDevicesViewsAndImages();
+
+    devNameList.clear();
+    devNameMap.clear();
+    priModelList.clear();
+    priResolutionList.clear();
+    subModelList.clear();
+    subResolutionList.clear();
+    toggleMap.clear();
+    pdfImageList.clear();
+
+    stopIdCardDiscern();
+    stopCardReader();
+
+    irDevIndex = -1;
+    blendStep = 0;
+    idDiscernRunning = false;
+    readerRunning = false;
+    magCardRunning = false;
+    delBkColorStill = false;
+    priDefaultResIndex = 0;
+    priRecordPending = false;
+    subRecordPending = false;
+    deskewPending = false;
+    priUploadPending = false;
+    subUploadPending = false;
+
+    stopOcr();
+    closeTimer->stop();
+    ENGINE_LOG << ":done";
+}
+
+void quorl_socket::stopMotionDetection()
+{
+    if (!moveDetectOn)
+        return;
+    if (priVideo)
+        QuorlVideo_DisableMoveDetec(priVideo);
+    moveDetectOn = false;
+}
+
+void quorl_socket::stopHidButtons()
+{
+    if (!hidInited)
+        return;
+    QuorlGlobal_DeinitHidDev();
+    hidInited = false;
+}
+
+// A capture whose stop fails keeps its handle, so that the next release path tries again.
+void quorl_socket::stopRecording(QuorlVideoCap &capture)
+{
+    if (capture && QuorlGlobal_VideoCapStop(capture)) {
+        QuorlGlobal_DestroyVideoCap(capture);
+        capture = nullptr;
+    }
+}
+
+void quorl_socket::stopIdCardDiscern()
+{
+    if (!idDiscernRunning)
+        return;
+    QuorlGlobal_StopIdCardDiscern();
+    idDiscernRunning = false;
+    QuorlGlobal_DeinitIdCard();
+}
+
+void quorl_socket::stopCardReader()
+{
+    if (!readerRunning)
+        return;
+    jxrReaderStop();
+    readerRunning = false;
+    jxrDeinitReader();
+}
+
+void quorl_socket::stopBiokey()
+{
+    if (!biokeyInited)
+        return;
+    QuorlGlobal_StopGetBiokeyFeature();
+    QuorlGlobal_StopGetBiokeyTemplate();
+    QuorlGlobal_DeinitBiokey();
+    biokeyInited = false;
+}
+
+void quorl_socket::stopOcr()
+{
+    if (!ocrInited)
+        return;
+    QuorlGlobal_StopOcrDiscern();
+    QuorlGlobal_DeinitOcr();
+    ocrInited = false;
+}
+
+// The thread ends its current pass by itself; its video stays valid until
+// waitForStoppedPreviews() has seen it leave its loop.
+void quorl_socket::stopPreview(customThread *&thread)
+{
+    if (!thread)
+        return;
+    thread->setFaceDetect(false);
+    thread->requestInterruption();
+    stoppingPreviews.removeAll(QPointer<customThread>());
+    stoppingPreviews.append(thread);
+    thread = nullptr;
+}
+
+void quorl_socket::waitForStoppedPreviews()
+{
+    for (const QPointer<customThread> &thread : qAsConst(stoppingPreviews)) {
+        if (thread)
+            thread->wait();
+    }
+    stoppingPreviews.clear();
+}
+
+// Without an event loop left to run their deferred deletion, stopped threads are deleted here.
+void quorl_socket::deleteStoppedPreviews()
+{
+    const QList<QPointer<customThread>> threads = stoppingPreviews;
+    waitForStoppedPreviews();
+    for (const QPointer<customThread> &thread : threads)
+        delete thread.data();
+}
+
+void quorl_socket::releaseVideo(QuorlVideo &video, QuorlView view, const char16_t *closingText)
+{
+    if (!video)
+        return;
+    if (view && closingText)
+        QuorlView_SetText(view, closingText, viewTextColour);
+    stopLivenessWatching(video);
+    waitForStoppedPreviews();
+    QuorlVideo_Release(video);
+    video = nullptr;
+}
+
+void quorl_socket::releaseDevicesViewsAndImages()
+{
+    for (QuorlDevice *device : {&subDevice, &priDevice, &irDevice}) {
+        if (*device) {
+            QuorlDevice_Release(*device);
+            *device = nullptr;
+        }
+    }
+    for (QuorlView *view : {&priView, &subView, &irView}) {
+        if (*view) {
+            QuorlView_Release(*view);
+            *view = nullptr;
+        }
+    }
+    for (QuorlImage *image : {&priImage, &subImage, &idCardImage}) {
+        if (*image) {
+            QuorlImage_Release(*image);
+            *image = nullptr;
+        }
+    }
+}

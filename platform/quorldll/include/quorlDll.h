@@ -1,0 +1,214 @@
+/* Document-camera library: our stand-in on the simulated counter rig.
+ *
+ * Conventions every caller relies on:
+ * - operations answer nonzero for success and 0 for failure; creators answer a handle or null;
+ * - handles are opaque, one type per kind, each kind with its own release call;
+ * - text is UTF-16 (char16_t). Text returned by QuorlImage_GetBase64 and QuorlMemory_GetBase64
+ *   belongs to the caller and goes back with QuorlGlobal_DestroyString; every other returned text
+ *   stays the library's and is to be copied at once;
+ * - callbacks get the user pointer given when registering, and come from the library's own threads.
+ */
+#ifndef QUORL_DLL_H
+#define QUORL_DLL_H
+
+#include <stdint.h>
+#ifndef __cplusplus
+#include <uchar.h>
+#endif
+
+/* The library's calls and callbacks are callee-cleans where that matters (32-bit Windows);
+ * here there is one calling convention. */
+#define QUORL_CALL
+#define QUORL_API __attribute__((visibility("default")))
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct QuorlDeviceObject *QuorlDevice;
+typedef struct QuorlVideoObject *QuorlVideo;
+typedef struct QuorlViewObject *QuorlView;
+typedef struct QuorlImageObject *QuorlImage;
+typedef struct QuorlMemoryObject *QuorlMemory;
+typedef struct QuorlRectObject *QuorlRect;
+typedef struct QuorlFontObject *QuorlFont;
+typedef struct QuorlTemplObject *QuorlTempl;
+typedef struct QuorlVideoCapObject *QuorlVideoCap;
+typedef struct QuorlHttpObject *QuorlHttp;
+typedef struct QuorlFtpObject *QuorlFtp;
+
+/* Native window id a view draws into (a QWidget's winId()). */
+typedef uintptr_t QuorlWindow;
+
+/* ID card, magnetic card, fingerprint, liveness and HID buttons: (event or result, user). */
+typedef void(QUORL_CALL *QuorlEventCallback)(int event, void *user);
+/* Video arrival (value 1: the first frame is ready) and motion detection: (video, value, user). */
+typedef void(QUORL_CALL *QuorlVideoCallback)(QuorlVideo video, int value, void *user);
+
+enum {
+    QUORL_DEVICE_CLASS_VIDEO = 1,
+
+    QUORL_SUBTYPE_YUY2 = 1,
+    QUORL_SUBTYPE_MJPG = 2,
+
+    QUORL_DEVICE_TYPE_PRIMARY = 1,
+    QUORL_DEVICE_TYPE_SECONDARY = 2,
+    QUORL_DEVICE_TYPE_INFRARED = 3,
+    QUORL_DEVICE_TYPE_INFRARED_2 = 4,
+
+    QUORL_IMAGE_FORMAT_BMP = 1,
+    QUORL_IMAGE_FORMAT_JPEG = 2,
+    QUORL_IMAGE_FORMAT_PNG = 3,
+
+    QUORL_VIEW_STATE_VIDEO = 1,
+    QUORL_VIEW_STATE_SELECT = 2,
+
+    QUORL_CONTROL_QUERY_MIN = 1,
+    QUORL_CONTROL_QUERY_MAX = 2,
+    QUORL_CONTROL_QUERY_STEP = 3,
+    QUORL_CONTROL_QUERY_DEFAULT = 4,
+    QUORL_CONTROL_QUERY_CURRENT = 5
+};
+
+/* Library life: InitDevs before any other call, DeinitDevs after every other. */
+QUORL_API int QUORL_CALL QuorlGlobal_InitDevs(int flags, void *user);
+QUORL_API int QUORL_CALL QuorlGlobal_DeinitDevs(void);
+QUORL_API int QUORL_CALL QuorlGlobal_DestroyString(char16_t *text);
+
+/* Devices. deviceClass is QUORL_DEVICE_CLASS_VIDEO. */
+QUORL_API int QUORL_CALL QuorlGlobal_GetDevCount(int deviceClass);
+QUORL_API const char16_t *QUORL_CALL QuorlGlobal_GetFriendlyName(int deviceClass, int index);
+QUORL_API int QUORL_CALL QuorlGlobal_GetQuorlType(int deviceClass, int index);
+QUORL_API QuorlDevice QUORL_CALL QuorlGlobal_CreateDevice(int deviceClass, int index);
+QUORL_API int QUORL_CALL QuorlDevice_Release(QuorlDevice device);
+QUORL_API int QUORL_CALL QuorlDevice_GetQuorlType(QuorlDevice device);
+/* Bit set of media types: QUORL_SUBTYPE_YUY2 | QUORL_SUBTYPE_MJPG. */
+QUORL_API int QUORL_CALL QuorlDevice_GetSubtype(QuorlDevice device);
+QUORL_API int QUORL_CALL QuorlDevice_GetResolutionCountEx(QuorlDevice device, int subtype);
+QUORL_API int QUORL_CALL QuorlDevice_GetResolutionWidthEx(QuorlDevice device, int subtype, int index);
+QUORL_API int QUORL_CALL QuorlDevice_GetResolutionHeightEx(QuorlDevice device, int subtype, int index);
+QUORL_API int QUORL_CALL QuorlDevice_ShowProperty(QuorlDevice device, QuorlWindow parent);
+QUORL_API int QUORL_CALL QuorlDevice_SetCameraControl(QuorlDevice device, int property, int value, int flag);
+/* query: QUORL_CONTROL_QUERY_*; answers the value asked for, 0 for an unknown query. */
+QUORL_API int QUORL_CALL QuorlDevice_GetCameraControl(QuorlDevice device, int property, int query);
+
+/* Live video. arrival (may be null) is called once with value 1 when the first frame is ready.
+ * option1, context, option2 and option3 are recorded only. */
+QUORL_API QuorlVideo QUORL_CALL QuorlDevice_CreateVideo(QuorlDevice device, int resolutionIndex, int subtype,
+                                                       QuorlVideoCallback arrival, void *arrivalUser,
+                                                       int option1, void *context, int option2, int option3);
+QUORL_API int QUORL_CALL QuorlVideo_Release(QuorlVideo video);
+/* The current frame as a new image (view may be null; it is recorded). */
+QUORL_API QuorlImage QUORL_CALL QuorlVideo_CreateImage(QuorlVideo video, int flags, QuorlView view);
+QUORL_API int QUORL_CALL QuorlVideo_GetWidth(QuorlVideo video);
+QUORL_API int QUORL_CALL QuorlVideo_GetHeight(QuorlVideo video);
+QUORL_API int QUORL_CALL QuorlVideo_EnableDeskew(QuorlVideo video, int flags);
+QUORL_API int QUORL_CALL QuorlVideo_DisableDeskew(QuorlVideo video);
+QUORL_API int QUORL_CALL QuorlVideo_EnableGray(QuorlVideo video);
+QUORL_API int QUORL_CALL QuorlVideo_DisableGray(QuorlVideo video);
+/* blockSize: side in pixels of the neighbourhood each pixel is compared with. */
+QUORL_API int QUORL_CALL QuorlVideo_EnableAdaptiveThreshold(QuorlVideo video, int blockSize);
+QUORL_API int QUORL_CALL QuorlVideo_DisableAdaptiveThreshold(QuorlVideo video);
+QUORL_API int QUORL_CALL QuorlVideo_EnableReverse(QuorlVideo video);
+QUORL_API int QUORL_CALL QuorlVideo_DisableReverse(QuorlVideo video);
+QUORL_API int QUORL_CALL QuorlVideo_RotateLeft(QuorlVideo video);
+QUORL_API int QUORL_CALL QuorlVideo_RotateRight(QuorlVideo video);
+QUORL_API int QUORL_CALL QuorlVideo_EnableMoveDetec(QuorlVideo video, int sensitivity, QuorlVideoCallback callback,
+                                                   void *user);
+QUORL_API int QUORL_CALL QuorlVideo_DisableMoveDetec(QuorlVideo video);
+
+/* Views: they record what they are told; nothing is drawn. */
+QUORL_API QuorlView QUORL_CALL QuorlGlobal_CreateView(QuorlWindow window, int style, int reserved);
+QUORL_API int QUORL_CALL QuorlView_Release(QuorlView view);
+QUORL_API int QUORL_CALL QuorlView_SetText(QuorlView view, const char16_t *text, unsigned int color);
+QUORL_API int QUORL_CALL QuorlView_SelectVideo(QuorlView view, QuorlVideo video, int flags, void *context);
+/* state: QUORL_VIEW_STATE_VIDEO or QUORL_VIEW_STATE_SELECT (the selected rectangle is shown). */
+QUORL_API int QUORL_CALL QuorlView_SetState(QuorlView view, int state);
+QUORL_API int QUORL_CALL QuorlView_SetSelectedRect(QuorlView view, QuorlRect rect);
+
+/* Rectangles. */
+QUORL_API QuorlRect QUORL_CALL QuorlGlobal_CreateRect(int left, int top, int width, int height);
+QUORL_API int QUORL_CALL QuorlRect_Release(QuorlRect rect);
+
+/* Images. flags of GetBase64 and Save pick the JPEG quality:
+ * 0x80 -> 50, 0x100 -> 60, 0x200 -> 75, 0x400 -> 85, 0x800 -> 95, anything else 75. */
+QUORL_API int QUORL_CALL QuorlImage_Release(QuorlImage image);
+QUORL_API int QUORL_CALL QuorlImage_Resize(QuorlImage image, int width, int height, int mode);
+QUORL_API int QUORL_CALL QuorlImage_SetXDPI(QuorlImage image, int dpi);
+QUORL_API int QUORL_CALL QuorlImage_SetYDPI(QuorlImage image, int dpi);
+QUORL_API int QUORL_CALL QuorlImage_DelImageBackColor(QuorlImage image);
+/* format: QUORL_IMAGE_FORMAT_*; the text is the caller's (QuorlGlobal_DestroyString). */
+QUORL_API char16_t *QUORL_CALL QuorlImage_GetBase64(QuorlImage image, int format, int flags);
+/* The file format follows the extension (.jpg/.jpeg, .png, .bmp; JPEG otherwise). Either path
+ * separator is accepted; the folder must exist. */
+QUORL_API int QUORL_CALL QuorlImage_Save(QuorlImage image, const char16_t *path, int flags);
+
+/* Memory blocks. */
+QUORL_API QuorlMemory QUORL_CALL QuorlGlobal_CreateMemoryFromFile(const char16_t *path);
+QUORL_API int QUORL_CALL QuorlMemory_Release(QuorlMemory memory);
+QUORL_API char16_t *QUORL_CALL QuorlMemory_GetBase64(QuorlMemory memory);
+QUORL_API int QUORL_CALL QuorlMemory_Save(QuorlMemory memory, const char16_t *path);
+
+/* Face detection and liveness. */
+QUORL_API int QUORL_CALL QuorlGlobal_InitFaceDetect(void);
+QUORL_API int QUORL_CALL QuorlGlobal_DeinitFaceDetect(void);
+/* A new rectangle around the face in the image, or null when there is none. */
+QUORL_API QuorlRect QUORL_CALL QuorlGlobal_GetFaceRect(QuorlImage image);
+/* callback gets the liveness result (1: live face). */
+QUORL_API int QUORL_CALL QuorlGlobal_StartDetectFaceLive(QuorlVideo video, QuorlView view, QuorlVideo irVideo,
+                                                        QuorlView irView, QuorlEventCallback callback,
+                                                        void *user);
+QUORL_API int QUORL_CALL QuorlGlobal_StopDetectFaceLive(void);
+
+/* Video capture (recording) into an AVI file with MJPEG video, and silent PCM audio when an
+ * audio device is chosen. Stop with QuorlGlobal_VideoCapStop, free with QuorlGlobal_DestroyVideoCap. */
+QUORL_API int QUORL_CALL QuorlGlobal_VideoCapInit(void);
+QUORL_API QuorlVideoCap QUORL_CALL QuorlGlobal_CreatVideoCap(void);
+QUORL_API int QUORL_CALL QuorlGlobal_DestroyVideoCap(QuorlVideoCap capture);
+QUORL_API int QUORL_CALL QuorlGlobal_VideoCapGetAudioDevNum(void);
+/* audioDevice: index below QuorlGlobal_VideoCapGetAudioDevNum(), negative for none.
+ * mode and option are recorded only. */
+QUORL_API int QUORL_CALL QuorlGlobal_VideoCapPreCap(QuorlVideoCap capture, const char16_t *path, int audioDevice,
+                                                   int frameRate, int mode, int width, int height, int option);
+/* The video fills the whole capture frame. */
+QUORL_API int QUORL_CALL QuorlGlobal_VideoCapAddVideoSrc(QuorlVideoCap capture, QuorlVideo video);
+/* The video is drawn at (left, top, width, height) of the capture frame, over the sources added
+ * before it, with the given opacity (0..255). colorKey is recorded only. */
+QUORL_API int QUORL_CALL QuorlGlobal_VideoCapAddVideoSrcEx(QuorlVideoCap capture, QuorlVideo video, int left,
+                                                          int top, int width, int height, int colorKey,
+                                                          int opacity);
+QUORL_API int QUORL_CALL QuorlGlobal_VideoCapStart(QuorlVideoCap capture);
+QUORL_API int QUORL_CALL QuorlGlobal_VideoCapStop(QuorlVideoCap capture);
+
+/* Simulated readers. Their start calls register the caller; the rig's events for them come with
+ * later work. Stop and release calls really stop and release: they answer nonzero when something
+ * was running or initialised. */
+QUORL_API int QUORL_CALL QuorlGlobal_InitIdCard(int port, void *user);
+QUORL_API int QUORL_CALL QuorlGlobal_DeinitIdCard(void);
+QUORL_API int QUORL_CALL QuorlGlobal_DiscernIdCard(QuorlEventCallback callback, void *user);
+QUORL_API int QUORL_CALL QuorlGlobal_StopIdCardDiscern(void);
+
+QUORL_API int QUORL_CALL QuorlGlobal_InitMagneticCard(void);
+QUORL_API int QUORL_CALL QuorlGlobal_DeinitMagneticCard(void);
+QUORL_API int QUORL_CALL QuorlGlobal_MagneticCardReaderStart(QuorlEventCallback callback, void *user);
+QUORL_API int QUORL_CALL QuorlGlobal_MagneticCardReaderStop(void);
+
+QUORL_API int QUORL_CALL QuorlGlobal_InitBiokey(QuorlEventCallback callback, void *user);
+QUORL_API int QUORL_CALL QuorlGlobal_DeinitBiokey(void);
+QUORL_API int QUORL_CALL QuorlGlobal_GetBiokeyFeature(QuorlEventCallback callback, void *user);
+QUORL_API int QUORL_CALL QuorlGlobal_StopGetBiokeyFeature(void);
+QUORL_API int QUORL_CALL QuorlGlobal_GetBiokeyTemplate(QuorlEventCallback callback, void *user);
+QUORL_API int QUORL_CALL QuorlGlobal_StopGetBiokeyTemplate(void);
+
+QUORL_API int QUORL_CALL QuorlGlobal_InitOcr(void);
+QUORL_API int QUORL_CALL QuorlGlobal_DeinitOcr(void);
+QUORL_API int QUORL_CALL QuorlGlobal_StopOcrDiscern(void);
+
+QUORL_API int QUORL_CALL QuorlGlobal_InitHidDev(QuorlEventCallback callback, void *user);
+QUORL_API int QUORL_CALL QuorlGlobal_DeinitHidDev(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

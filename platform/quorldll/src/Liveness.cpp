@@ -1,0 +1,64 @@
+#include "Liveness.h"
+
+#include "quorl/rig/Rig.h"
+#include "quorl/rig/Trace.h"
+
+namespace quorl::dll {
+
+namespace {
+
+void report(const rig::Worker::Token &token, QuorlEventCallback callback, void *user)
+{
+    QByteArray reported;
+    while (!token.stopping()) {
+        const auto rig = rig::currentRig();
+        if (!rig->liveness || rig->liveness->identity == reported) {
+            if (!token.sleepFor(std::chrono::milliseconds(50)))
+                return;
+            continue;
+        }
+        const rig::LivenessSpec spec = *rig->liveness;
+        if (!token.sleepFor(std::chrono::milliseconds(spec.delayMs)))
+            return;
+        reported = spec.identity;
+        rig::trace::write("callback liveness(" + std::to_string(spec.result) + ", " + rig::trace::pointer(user) + ")");
+        callback(spec.result, user);
+    }
+}
+
+}  // namespace
+
+Liveness &Liveness::instance()
+{
+    static Liveness *liveness = new Liveness;  // its thread may run until exit
+    return *liveness;
+}
+
+void Liveness::start(QuorlEventCallback callback, void *user)
+{
+    stop();
+    auto worker = std::make_unique<rig::Worker>();
+    worker->start([callback, user](const rig::Worker::Token &token) { report(token, callback, user); });
+    std::unique_ptr<rig::Worker> overtaken;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        overtaken = std::exchange(m_worker, std::move(worker));
+    }
+    if (overtaken)
+        overtaken->stop();
+}
+
+bool Liveness::stop()
+{
+    std::unique_ptr<rig::Worker> running;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        running = std::move(m_worker);
+    }
+    if (!running)
+        return false;
+    running->stop();
+    return true;
+}
+
+}  // namespace quorl::dll

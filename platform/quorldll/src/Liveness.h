@@ -1,0 +1,27 @@
+#pragma once
+
+#include "quorlDll.h"
+
+#include "quorl/rig/Worker.h"
+
+#include <memory>
+#include <mutex>
+
+namespace quorl::dll {
+
+// The liveness detection: its thread reports the rig's liveness result once per start and again
+// whenever the rig's entry changes.
+class Liveness {
+public:
+    static Liveness &instance();
+
+    void start(QuorlEventCallback callback, void *user);
+    // false when no detection ran.
+    bool stop();
+
+private:
+    std::mutex m_mutex;
+    std::unique_ptr<rig::Worker> m_worker;
+};
+
+}  // namespace quorl::dll

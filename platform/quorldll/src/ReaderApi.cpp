@@ -1,0 +1,216 @@
+// The simulated readers' life: ID card, magnetic card, fingerprint, OCR, HID buttons. Their start
+// calls register the caller; stopping and releasing really stop and release.
+#include "quorlDll.h"
+
+#include "quorl/rig/IdCardReader.h"
+#include "quorl/rig/Rig.h"
+#include "quorl/rig/Trace.h"
+
+#include <mutex>
+#include <utility>
+
+using namespace quorl;
+using rig::trace::Call;
+using rig::trace::number;
+
+namespace {
+
+struct ReaderStates {
+    std::mutex mutex;
+    bool magneticOpen = false;
+    bool magneticRunning = false;
+    bool biokeyOpen = false;
+    bool featureCapture = false;
+    bool templateCapture = false;
+    bool ocrOpen = false;
+    bool hidOpen = false;
+};
+
+ReaderStates &readers()
+{
+    static ReaderStates *states = new ReaderStates;
+    return *states;
+}
+
+bool failing(const Call &call)
+{
+    return rig::currentRig()->fails(call.function());
+}
+
+// Sets a flag; answers whether it was set before.
+bool exchange(bool &flag, bool value)
+{
+    const std::lock_guard<std::mutex> lock(readers().mutex);
+    return std::exchange(flag, value);
+}
+
+std::string registration(bool callback, const void *user)
+{
+    return rig::trace::callback(callback) + ", " + rig::trace::pointer(user);
+}
+
+}  // namespace
+
+QUORL_API int QUORL_CALL QuorlGlobal_InitIdCard(int port, void *user)
+{
+    Call call("QuorlGlobal_InitIdCard", {number(port), rig::trace::pointer(user)});
+    if (failing(call))
+        return call.answer(0);
+    rig::IdCardReader::instance().open();
+    return call.answer(1);
+}
+
+QUORL_API int QUORL_CALL QuorlGlobal_DeinitIdCard(void)
+{
+    Call call("QuorlGlobal_DeinitIdCard", {});
+    return call.answer(rig::IdCardReader::instance().close() ? 1 : 0);
+}
+
+QUORL_API int QUORL_CALL QuorlGlobal_DiscernIdCard(QuorlEventCallback callback, void *user)
+{
+    Call call("QuorlGlobal_DiscernIdCard", {registration(callback != nullptr, user)});
+    if (!callback || failing(call))
+        return call.answer(0);
+    return call.answer(rig::IdCardReader::instance().startDiscern() ? 1 : 0);
+}
+
+QUORL_API int QUORL_CALL QuorlGlobal_StopIdCardDiscern(void)
+{
+    Call call("QuorlGlobal_StopIdCardDiscern", {});
+    return call.answer(rig::IdCardReader::instance().stopDiscern() ? 1 : 0);
+}
+
+QUORL_API int QUORL_CALL QuorlGlobal_InitMagneticCard(void)
+{
+    Call call("QuorlGlobal_InitMagneticCard", {});
+    if (failing(call))
+        return call.answer(0);
+    exchange(readers().magneticOpen, true);
+    return call.answer(1);
+}
+
+QUORL_API int QUORL_CALL QuorlGlobal_DeinitMagneticCard(void)
+{
+    Call call("QuorlGlobal_DeinitMagneticCard", {});
+    exchange(readers().magneticRunning, false);
+    return call.answer(exchange(readers().magneticOpen, false) ? 1 : 0);
+}
+
+QUORL_API int QUORL_CALL QuorlGlobal_MagneticCardReaderStart(QuorlEventCallback callback, void *user)
+{
+    Call call("QuorlGlobal_MagneticCardReaderStart", {registration(callback != nullptr, user)});
+    if (!callback || failing(call))
+        return call.answer(0);
+    bool started = false;
+    {
+        const std::lock_guard<std::mutex> lock(readers().mutex);
+        started = readers().magneticOpen && !readers().magneticRunning;
+        readers().magneticRunning = readers().magneticRunning || started;
+    }
+    return call.answer(started ? 1 : 0);
+}
+
+QUORL_API int QUORL_CALL QuorlGlobal_MagneticCardReaderStop(void)
+{
+    Call call("QuorlGlobal_MagneticCardReaderStop", {});
+    return call.answer(exchange(readers().magneticRunning, false) ? 1 : 0);
+}
+
+QUORL_API int QUORL_CALL QuorlGlobal_InitBiokey(QuorlEventCallback callback, void *user)
+{
+    Call call("QuorlGlobal_InitBiokey", {registration(callback != nullptr, user)});
+    if (failing(call))
+        return call.answer(0);
+    exchange(readers().biokeyOpen, true);
+    return call.answer(1);
+}
+
+QUORL_API int QUORL_CALL QuorlGlobal_DeinitBiokey(void)
+{
+    Call call("QuorlGlobal_DeinitBiokey", {});
+    exchange(readers().featureCapture, false);
+    exchange(readers().templateCapture, false);
+    return call.answer(exchange(readers().biokeyOpen, false) ? 1 : 0);
+}
+
+namespace {
+
+int startCapture(Call &call, QuorlEventCallback callback, bool ReaderStates::*capture)
+{
+    if (!callback || failing(call))
+        return call.answer(0);
+    bool started = false;
+    {
+        const std::lock_guard<std::mutex> lock(readers().mutex);
+        started = readers().biokeyOpen;
+        readers().*capture = readers().*capture || started;
+    }
+    return call.answer(started ? 1 : 0);
+}
+
+}  // namespace
+
+QUORL_API int QUORL_CALL QuorlGlobal_GetBiokeyFeature(QuorlEventCallback callback, void *user)
+{
+    Call call("QuorlGlobal_GetBiokeyFeature", {registration(callback != nullptr, user)});
+    return startCapture(call, callback, &ReaderStates::featureCapture);
+}
+
+QUORL_API int QUORL_CALL QuorlGlobal_StopGetBiokeyFeature(void)
+{
+    Call call("QuorlGlobal_StopGetBiokeyFeature", {});
+    return call.answer(exchange(readers().featureCapture, false) ? 1 : 0);
+}
+
+QUORL_API int QUORL_CALL QuorlGlobal_GetBiokeyTemplate(QuorlEventCallback callback, void *user)
+{
+    Call call("QuorlGlobal_GetBiokeyTemplate", {registration(callback != nullptr, user)});
+    return startCapture(call, callback, &ReaderStates::templateCapture);
+}
+
+QUORL_API int QUORL_CALL QuorlGlobal_StopGetBiokeyTemplate(void)
+{
+    Call call("QuorlGlobal_StopGetBiokeyTemplate", {});
+    return call.answer(exchange(readers().templateCapture, false) ? 1 : 0);
+}
+
+QUORL_API int QUORL_CALL QuorlGlobal_InitOcr(void)
+{
+    Call call("QuorlGlobal_InitOcr", {});
+    if (failing(call))
+        return call.answer(0);
+    exchange(readers().ocrOpen, true);
+    return call.answer(1);
+}
+
+QUORL_API int QUORL_CALL QuorlGlobal_DeinitOcr(void)
+{
+    Call call("QuorlGlobal_DeinitOcr", {});
+    return call.answer(exchange(readers().ocrOpen, false) ? 1 : 0);
+}
+
+QUORL_API int QUORL_CALL QuorlGlobal_StopOcrDiscern(void)
+{
+    Call call("QuorlGlobal_StopOcrDiscern", {});
+    bool open = false;
+    {
+        const std::lock_guard<std::mutex> lock(readers().mutex);
+        open = readers().ocrOpen;
+    }
+    return call.answer(open ? 1 : 0);
+}
+
+QUORL_API int QUORL_CALL QuorlGlobal_InitHidDev(QuorlEventCallback callback, void *user)
+{
+    Call call("QuorlGlobal_InitHidDev", {registration(callback != nullptr, user)});
+    if (!callback || failing(call))
+        return call.answer(0);
+    exchange(readers().hidOpen, true);
+    return call.answer(1);
+}
+
+QUORL_API int QUORL_CALL QuorlGlobal_DeinitHidDev(void)
+{
+    Call call("QuorlGlobal_DeinitHidDev", {});
+    return call.answer(exchange(readers().hidOpen, false) ? 1 : 0);
+}

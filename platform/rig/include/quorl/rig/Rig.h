@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QRectF>
+#include <QSize>
+#include <QString>
+#include <QVector>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The simulated counter: what is attached and what happens, read from the JSON file named by
+// QUORL_RIG (format in platform/README.md).
+namespace quorl::rig {
+
+struct CameraControl {
+    int min = 0;
+    int max = 100;
+    int step = 10;
+    int value = 50;
+};
+
+struct CameraSpec {
+    QString name;
+    int type = 1;
+    quint32 color = 0;  // 0xRRGGBB
+    int subtypes = 0;   // media type bits: 1 YUY2, 2 MJPG
+    QMap<int, QVector<QSize>> resolutions;  // by media type code
+    double fps = 15;
+    std::optional<QRectF> face;  // fractions of the frame
+    QMap<int, CameraControl> controls;
+
+    bool infrared() const { return type == 3 || type == 4; }
+    QVector<QSize> resolutionsOf(int subtype) const { return resolutions.value(subtype); }
+    CameraControl control(int property) const { return controls.value(property); }
+};
+
+struct CpuCardSpec {
+    QString number;
+    bool contactless = false;
+};
+
+struct SocialCardSpec {
+    QString name;
+    QString number;
+};
+
+struct IcCardSpec {
+    std::optional<CpuCardSpec> cpu;
+    std::optional<SocialCardSpec> social;
+    QByteArray identity;  // compact JSON of the card: a change is a new card
+};
+
+struct LivenessSpec {
+    int result = 1;
+    int delayMs = 300;
+    QByteArray identity;  // compact JSON of the entry: a change is reported again
+};
+
+struct FailureSwitch {
+    bool always = false;
+    QVector<int> cameras;
+};
+
+struct RigState {
+    std::vector<CameraSpec> cameras;
+    int audioDevices = 1;
+    std::optional<LivenessSpec> liveness;
+    std::optional<IcCardSpec> icCard;
+    QMap<QString, FailureSwitch> failures;
+
+    const CameraSpec *camera(int index) const;
+    // camera < 0: the call concerns no camera, so only an `always` switch applies.
+    bool fails(const char *function, int camera = -1) const;
+};
+
+// The rig without QUORL_RIG.
+RigState builtInRig();
+// Parses a rig file; keys it lacks keep their built-in values. Empty optional and *error set
+// when the text is no valid rig.
+std::optional<RigState> parseRig(const QByteArray &json, QString *error);
+
+// The rig now in force, re-read when QUORL_RIG or the file changed (checked at most every 100 ms).
+std::shared_ptr<const RigState> currentRig();
+
+}  // namespace quorl::rig

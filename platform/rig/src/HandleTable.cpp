@@ -1,0 +1,138 @@
+#include "quorl/rig/HandleTable.h"
+
+#include "quorl/rig/Trace.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+namespace quorl::rig {
+
+namespace {
+
+constexpr size_t kMaxReleased = 100000;
+
+std::string unknown(uintptr_t handle)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "unknown#%#llx", static_cast<unsigned long long>(handle));
+    return text;
+}
+
+}  // namespace
+
+HandleTable &HandleTable::instance()
+{
+    static HandleTable *table = new HandleTable;  // lives until exit: the exit report reads it
+    return *table;
+}
+
+uintptr_t HandleTable::add(const char *kind, std::shared_ptr<Object> object, const char *origin)
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    const uintptr_t handle = m_next++;
+    m_entries.emplace(handle, Entry{kind, origin, std::move(object)});
+    return handle;
+}
+
+std::shared_ptr<HandleTable::Object> HandleTable::find(uintptr_t handle, const char *kind, const char *function,
+                                                       bool required)
+{
+    std::string problem;
+    std::shared_ptr<Object> object;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_entries.find(handle);
+        if (handle == 0) {
+            if (required)
+                problem = "null handle";
+        } else if (it == m_entries.end()) {
+            problem = "unknown handle";
+        } else if (std::strcmp(it->second.kind, kind) != 0) {
+            problem = "wrong handle kind";
+        } else if (!it->second.object) {
+            problem = "use after release";
+        } else {
+            object = it->second.object;
+        }
+        if (!problem.empty())
+            problem += std::string(": ") + function + ' ' + describeLocked(handle);
+    }
+    if (!problem.empty())
+        trace::write("ERROR " + problem);
+    return object;
+}
+
+std::shared_ptr<HandleTable::Object> HandleTable::peek(uintptr_t handle, const char *kind) const
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_entries.find(handle);
+    if (it == m_entries.end() || std::strcmp(it->second.kind, kind) != 0)
+        return nullptr;
+    return it->second.object;
+}
+
+std::shared_ptr<HandleTable::Object> HandleTable::release(uintptr_t handle, const char *kind, const char *function)
+{
+    if (handle == 0)
+        return nullptr;
+    std::string problem;
+    std::shared_ptr<Object> object;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_entries.find(handle);
+        if (it == m_entries.end()) {
+            problem = "unknown handle";
+        } else if (std::strcmp(it->second.kind, kind) != 0) {
+            problem = "wrong handle kind";
+        } else if (!it->second.object) {
+            problem = "double release";
+        } else {
+            object = std::move(it->second.object);
+            m_released.push_back(handle);
+            if (m_released.size() > kMaxReleased) {
+                m_entries.erase(m_released.front());
+                m_released.pop_front();
+            }
+        }
+        if (!problem.empty())
+            problem += std::string(": ") + function + ' ' + describeLocked(handle);
+    }
+    if (!problem.empty())
+        trace::write("ERROR " + problem);
+    return object;
+}
+
+std::string HandleTable::describe(uintptr_t handle) const
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return describeLocked(handle);
+}
+
+std::string HandleTable::describeLocked(uintptr_t handle) const
+{
+    if (handle == 0)
+        return "null";
+    const auto it = m_entries.find(handle);
+    if (it == m_entries.end())
+        return unknown(handle);
+    return std::string(it->second.kind) + '#' + std::to_string(handle);
+}
+
+void HandleTable::reportAlive()
+{
+    std::map<uintptr_t, std::string> alive;  // by handle, so the report keeps creation order
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        for (auto &[handle, entry] : m_entries) {
+            if (!entry.object || entry.reported)
+                continue;
+            entry.reported = true;
+            alive.emplace(handle, describeLocked(handle) + " from " + entry.origin);
+        }
+    }
+    for (const auto &[handle, line] : alive)
+        trace::error("alive at shutdown", line);
+}
+
+}  // namespace quorl::rig

@@ -1,0 +1,238 @@
+#include "quorl/rig/Rig.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace quorl::rig {
+
+namespace {
+
+struct ParseError {
+    QString message;
+};
+
+[[noreturn]] void fail(const QString &where, const char *expected)
+{
+    throw ParseError{where + QStringLiteral(": expected ") + QString::fromLatin1(expected)};
+}
+
+int toInt(const QJsonValue &value, const QString &where)
+{
+    if (!value.isDouble())
+        fail(where, "a number");
+    return value.toInt();
+}
+
+QString toText(const QJsonValue &value, const QString &where)
+{
+    if (!value.isString())
+        fail(where, "a text");
+    return value.toString();
+}
+
+QJsonObject toObject(const QJsonValue &value, const QString &where)
+{
+    if (!value.isObject())
+        fail(where, "an object");
+    return value.toObject();
+}
+
+QJsonArray toArray(const QJsonValue &value, const QString &where)
+{
+    if (!value.isArray())
+        fail(where, "a list");
+    return value.toArray();
+}
+
+quint32 toColor(const QJsonValue &value, const QString &where)
+{
+    const QString text = toText(value, where);
+    bool ok = false;
+    const uint rgb = text.mid(1).toUInt(&ok, 16);
+    if (text.size() != 7 || !text.startsWith(QLatin1Char('#')) || !ok)
+        fail(where, "a colour #rrggbb");
+    return rgb;
+}
+
+QVector<QSize> toResolutions(const QJsonValue &value, const QString &where)
+{
+    QVector<QSize> sizes;
+    const QJsonArray list = toArray(value, where);
+    for (int i = 0; i < list.size(); ++i) {
+        const QString at = where + QStringLiteral("[%1]").arg(i);
+        const QJsonArray pair = toArray(list[i], at);
+        const QSize size(pair.size() == 2 ? toInt(pair[0], at) : 0, pair.size() == 2 ? toInt(pair[1], at) : 0);
+        if (size.width() <= 0 || size.height() <= 0)
+            fail(at, "[width, height] with positive numbers");
+        sizes.append(size);
+    }
+    return sizes;
+}
+
+quint32 paletteColor(int index)
+{
+    static const quint32 palette[] = {0x3050c8, 0x30a050, 0xa0a0a0, 0xc05030, 0xb0a030, 0x8040b0};
+    return palette[index % 6];
+}
+
+CameraSpec toCamera(const QJsonValue &value, int index)
+{
+    const QString where = QStringLiteral("cameras[%1]").arg(index);
+    const QJsonObject object = toObject(value, where);
+    CameraSpec camera;
+    camera.name = object.contains(QLatin1String("name"))
+                      ? toText(object[QLatin1String("name")], where + QStringLiteral(".name"))
+                      : QStringLiteral("USB视频设备 %1").arg(index);
+    if (object.contains(QLatin1String("type")))
+        camera.type = toInt(object[QLatin1String("type")], where + QStringLiteral(".type"));
+    camera.color = object.contains(QLatin1String("color"))
+                       ? toColor(object[QLatin1String("color")], where + QStringLiteral(".color"))
+                       : paletteColor(index);
+    if (object.contains(QLatin1String("resolutions"))) {
+        const QString at = where + QStringLiteral(".resolutions");
+        const QJsonObject byType = toObject(object[QLatin1String("resolutions")], at);
+        for (auto it = byType.begin(); it != byType.end(); ++it) {
+            const int code = it.key() == QLatin1String("YUY2") ? 1 : it.key() == QLatin1String("MJPG") ? 2 : 0;
+            if (code == 0)
+                fail(at + QLatin1Char('.') + it.key(), "MJPG or YUY2");
+            camera.resolutions[code] = toResolutions(it.value(), at + QLatin1Char('.') + it.key());
+        }
+    } else {
+        camera.resolutions[2] = {{1280, 720}, {640, 480}};
+    }
+    for (auto it = camera.resolutions.cbegin(); it != camera.resolutions.cend(); ++it)
+        camera.subtypes |= it.key();
+    if (object.contains(QLatin1String("subtypes")))
+        camera.subtypes = toInt(object[QLatin1String("subtypes")], where + QStringLiteral(".subtypes"));
+    if (object.contains(QLatin1String("fps"))) {
+        camera.fps = object[QLatin1String("fps")].toDouble();
+        if (!(camera.fps > 0))
+            fail(where + QStringLiteral(".fps"), "a positive number");
+    }
+    const QJsonValue face = object[QLatin1String("face")];
+    if (!face.isUndefined() && !face.isNull()) {
+        const QJsonArray box = toArray(face, where + QStringLiteral(".face"));
+        if (box.size() != 4)
+            fail(where + QStringLiteral(".face"), "[left, top, width, height]");
+        camera.face = QRectF(box[0].toDouble(), box[1].toDouble(), box[2].toDouble(), box[3].toDouble());
+    }
+    if (object.contains(QLatin1String("controls"))) {
+        const QString at = where + QStringLiteral(".controls");
+        const QJsonObject controls = toObject(object[QLatin1String("controls")], at);
+        for (auto it = controls.begin(); it != controls.end(); ++it) {
+            bool ok = false;
+            const int id = it.key().toInt(&ok);
+            const QString entry = at + QLatin1Char('.') + it.key();
+            if (!ok)
+                fail(entry, "a decimal property id");
+            const QJsonObject fields = toObject(it.value(), entry);
+            CameraControl control;
+            control.min = fields.value(QLatin1String("min")).toInt(control.min);
+            control.max = fields.value(QLatin1String("max")).toInt(control.max);
+            control.step = fields.value(QLatin1String("step")).toInt(control.step);
+            control.value = fields.value(QLatin1String("value")).toInt(control.value);
+            camera.controls[id] = control;
+        }
+    }
+    return camera;
+}
+
+std::optional<LivenessSpec> toLiveness(const QJsonValue &value)
+{
+    if (value.isNull())
+        return std::nullopt;
+    const QJsonObject object = toObject(value, QStringLiteral("liveness"));
+    LivenessSpec spec;
+    spec.result = object.value(QLatin1String("result")).toInt(spec.result);
+    spec.delayMs = object.value(QLatin1String("delayMs")).toInt(spec.delayMs);
+    spec.identity = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    return spec;
+}
+
+std::optional<IcCardSpec> toIcCard(const QJsonValue &value)
+{
+    const QJsonObject reader = toObject(value, QStringLiteral("icReader"));
+    const QJsonValue card = reader[QLatin1String("card")];
+    if (card.isUndefined() || card.isNull())
+        return std::nullopt;
+    const QJsonObject object = toObject(card, QStringLiteral("icReader.card"));
+    IcCardSpec spec;
+    spec.identity = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    if (object.contains(QLatin1String("cpu"))) {
+        const QJsonObject cpu = toObject(object[QLatin1String("cpu")], QStringLiteral("icReader.card.cpu"));
+        spec.cpu = CpuCardSpec{cpu.value(QLatin1String("number")).toString(),
+                               cpu.value(QLatin1String("contactless")).toBool()};
+    }
+    if (object.contains(QLatin1String("social"))) {
+        const QJsonObject social =
+            toObject(object[QLatin1String("social")], QStringLiteral("icReader.card.social"));
+        spec.social = SocialCardSpec{social.value(QLatin1String("name")).toString(),
+                                     social.value(QLatin1String("number")).toString()};
+    }
+    return spec;
+}
+
+QMap<QString, FailureSwitch> toFailures(const QJsonValue &value)
+{
+    QMap<QString, FailureSwitch> failures;
+    const QJsonObject object = toObject(value, QStringLiteral("fail"));
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const QString where = QStringLiteral("fail.") + it.key();
+        FailureSwitch entry;
+        if (it.value().isBool()) {
+            entry.always = it.value().toBool();
+        } else {
+            const QJsonArray cameras = toArray(it.value(), where);
+            for (const QJsonValue &camera : cameras)
+                entry.cameras.append(toInt(camera, where));
+        }
+        if (entry.always || !entry.cameras.isEmpty())
+            failures.insert(it.key(), entry);
+    }
+    return failures;
+}
+
+RigState toRig(const QJsonObject &root)
+{
+    RigState rig = builtInRig();
+    if (root.contains(QLatin1String("cameras"))) {
+        const QJsonArray cameras = toArray(root[QLatin1String("cameras")], QStringLiteral("cameras"));
+        rig.cameras.clear();
+        for (int i = 0; i < cameras.size(); ++i)
+            rig.cameras.push_back(toCamera(cameras[i], i));
+    }
+    if (root.contains(QLatin1String("audioDevices")))
+        rig.audioDevices = toInt(root[QLatin1String("audioDevices")], QStringLiteral("audioDevices"));
+    if (root.contains(QLatin1String("liveness")))
+        rig.liveness = toLiveness(root[QLatin1String("liveness")]);
+    if (root.contains(QLatin1String("icReader")))
+        rig.icCard = toIcCard(root[QLatin1String("icReader")]);
+    if (root.contains(QLatin1String("fail")))
+        rig.failures = toFailures(root[QLatin1String("fail")]);
+    return rig;
+}
+
+}  // namespace
+
+std::optional<RigState> parseRig(const QByteArray &json, QString *error)
+{
+    QJsonParseError syntax{};
+    const QJsonDocument document = QJsonDocument::fromJson(json, &syntax);
+    if (syntax.error != QJsonParseError::NoError) {
+        *error = QStringLiteral("offset %1: %2").arg(syntax.offset).arg(syntax.errorString());
+        return std::nullopt;
+    }
+    if (!document.isObject()) {
+        *error = QStringLiteral("the rig must be a JSON object");
+        return std::nullopt;
+    }
+    try {
+        return toRig(document.object());
+    } catch (const ParseError &e) {
+        *error = e.message;
+        return std::nullopt;
+    }
+}
+
+}  // namespace quorl::rig
