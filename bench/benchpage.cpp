@@ -6,17 +6,7 @@
 
 namespace {
 
-enum MessageType { kSignal = 1, kInit = 3, kInvokeMethod = 6, kConnectToSignal = 7, kResponse = 10 };
-
-int indexOf(const QJsonArray &entries, const QString &name)
-{
-    for (const QJsonValue &entry : entries) {
-        const QJsonArray pair = entry.toArray();
-        if (pair.at(0).toString() == name)
-            return pair.at(1).toInt();
-    }
-    return -1;
-}
+enum MessageType { kInvokeMethod = 6, kConnectToSignal = 7, kResponse = 10 };
 
 // Signal frames end in ...,"signal":N,"type":1} (the channel writes keys in order);
 // reading them from the end spares parsing the image text.
@@ -35,24 +25,26 @@ int signalIndexOfFrame(const QString &text)
 
 } // namespace
 
-bool BenchPage::connectTo(const QUrl &url, int timeoutMs)
+BenchPage::BenchPage(const PageClient &directory)
 {
+    for (const QString &name : directory.methodNames())
+        m_methodIndex.insert(name, directory.methodIndex(name));
+    for (const QString &name : directory.signalNames())
+        m_signalIndex.insert(name, directory.signalIndex(name));
     connect(&m_socket, &QWebSocket::textMessageReceived, this, &BenchPage::onText);
+}
+
+bool BenchPage::open(const QUrl &url, int timeoutMs)
+{
     m_socket.open(url);
-    if (!waitFor([this] { return m_socket.state() == QAbstractSocket::ConnectedState; }, timeoutMs))
-        return false;
-    m_lastCall = m_nextId++;
-    send({{"type", kInit}, {"id", m_lastCall}});
-    return waitForResponse(timeoutMs) && !m_dialog.isEmpty();
+    return waitFor([this] { return m_socket.state() == QAbstractSocket::ConnectedState; }, timeoutMs);
 }
 
 bool BenchPage::connectSignal(const QString &name)
 {
-    const int index = indexOf(m_dialog.value(QStringLiteral("signals")).toArray(), name);
-    if (index < 0)
+    if (!m_signalIndex.contains(name))
         return false;
-    m_signalIndex.insert(name, index);
-    send({{"type", kConnectToSignal}, {"object", "dialog"}, {"signal", index}});
+    send({{"type", kConnectToSignal}, {"object", "dialog"}, {"signal", m_signalIndex.value(name)}});
     return true;
 }
 
@@ -61,7 +53,7 @@ void BenchPage::invoke(const QString &method, const QStringList &args)
     m_lastCall = m_nextId++;
     send({{"type", kInvokeMethod},
           {"object", "dialog"},
-          {"method", indexOf(m_dialog.value(QStringLiteral("methods")).toArray(), method)},
+          {"method", m_methodIndex.value(method, -1)},
           {"args", QJsonArray::fromStringList(args)},
           {"id", m_lastCall}});
 }
@@ -99,12 +91,8 @@ void BenchPage::onText(const QString &text)
         return;
     }
     const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
-    if (message.value(QStringLiteral("type")).toInt() != kResponse)
-        return;
-    const QJsonObject objects = message.value(QStringLiteral("data")).toObject();
-    if (objects.contains(QStringLiteral("dialog")))
-        m_dialog = objects.value(QStringLiteral("dialog")).toObject();
-    m_lastResponse = message.value(QStringLiteral("id")).toInt();
+    if (message.value(QStringLiteral("type")).toInt() == kResponse)
+        m_lastResponse = message.value(QStringLiteral("id")).toInt();
 }
 
 void BenchPage::send(const QJsonObject &message)

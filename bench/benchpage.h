@@ -2,7 +2,10 @@
 
 // A page for measuring: speaks just enough of the QWebChannel protocol to call
 // "dialog" and count its signals, and wakes on every frame (no polling), so that
-// round trips are timed to the microsecond.
+// round trips are timed to the microsecond. The indexes of the object's methods
+// and signals come from a PageClient that made the channel's handshake.
+
+#include "pageclient.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -16,8 +19,9 @@ class BenchPage : public QObject
 {
     Q_OBJECT
 public:
-    // Opens the socket and asks the channel for "dialog".
-    bool connectTo(const QUrl &url, int timeoutMs = 10000);
+    explicit BenchPage(const PageClient &directory);
+
+    bool open(const QUrl &url, int timeoutMs = 10000);
     bool connectSignal(const QString &name);
     void invoke(const QString &method, const QStringList &args);
     // Waits until a frame of the signal arrives; the time it took, in microseconds, or -1.
@@ -34,10 +38,10 @@ private:
     bool waitFor(const std::function<bool()> &done, int timeoutMs);
 
     QWebSocket m_socket;
-    QJsonObject m_dialog;
+    QHash<QString, int> m_methodIndex;
     QHash<QString, int> m_signalIndex;
     QHash<int, int> m_frames;
     int m_nextId = 1;
-    int m_lastCall = 0;
+    int m_lastCall = -1;
     int m_lastResponse = -1;
 };

@@ -27,8 +27,7 @@
 #include <QThread>
 #include <QTimer>
 
-#include <sys/resource.h>
-#include <unistd.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -80,23 +79,25 @@ int previews(int cameras)
     return qMin(cameras, 2);
 }
 
+// Time on a CPU of every thread of the process, to the nanosecond (no thread of
+// the service ends while it is measured).
 double processCpuSeconds(qint64 pid)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray text = stat.readAll();
-    // Fields after the command name, which is in parentheses and may hold blanks.
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    const double ticks = fields.value(11).toDouble() + fields.value(12).toDouble();
-    return ticks / double(sysconf(_SC_CLK_TCK));
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    double seconds = 0;
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile schedstat(tasks + QLatin1Char('/') + task + QStringLiteral("/schedstat"));
+        if (schedstat.open(QIODevice::ReadOnly))
+            seconds += schedstat.readAll().split(' ').value(0).toDouble() / 1e9;
+    }
+    return seconds;
 }
 
 double ownCpuSeconds()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 // Lets the pages take their frames for a while.
@@ -144,7 +145,6 @@ double libraryCpuPerFrame(const QString &rig, int cameras, int seconds)
     std::atomic<bool> running{true};
     std::atomic<int> frames{0};
     std::vector<std::unique_ptr<QThread>> pumps;
-    const double cpuBefore = ownCpuSeconds();
     for (int i = 0; i < previews(cameras); ++i) {
         QuorlVideo video = videos[static_cast<size_t>(i)];
         pumps.emplace_back(QThread::create([&running, &frames, video] {
@@ -162,11 +162,16 @@ double libraryCpuPerFrame(const QString &rig, int cameras, int seconds)
         }));
         pumps.back()->start();
     }
+    // Measured after the same warm-up as the service.
+    QThread::msleep(warmUpMs);
+    const double cpuBefore = ownCpuSeconds();
+    const int framesBefore = frames;
     QThread::sleep(static_cast<unsigned long>(seconds));
+    const double cpu = ownCpuSeconds() - cpuBefore;
+    const int measuredFrames = frames - framesBefore;
     running = false;
     for (auto &pump : pumps)
         pump->wait();
-    const double cpu = ownCpuSeconds() - cpuBefore;
 
     if (cameras == 3)
         QuorlGlobal_StopDetectFaceLive();
@@ -175,7 +180,7 @@ double libraryCpuPerFrame(const QString &rig, int cameras, int seconds)
     for (QuorlDevice device : devices)
         QuorlDevice_Release(device);
     QuorlGlobal_DeinitDevs();
-    return frames > 0 ? cpu / frames : 0;
+    return measuredFrames > 0 ? cpu / measuredFrames : 0;
 }
 
 struct PreviewResult
@@ -194,10 +199,14 @@ bool measurePreview(const QString &rig, int cameras, int pageCount, int seconds,
         return false;
     const qint64 pid = pidOfProgram(service.programPath());
 
+    PageClient directory;
+    if (!directory.connectTo(service.url()))
+        return false;
+    directory.close();
     std::vector<std::unique_ptr<BenchPage>> pages;
     for (int i = 0; i < pageCount; ++i) {
-        pages.push_back(std::make_unique<BenchPage>());
-        if (!pages.back()->connectTo(service.url()))
+        pages.push_back(std::make_unique<BenchPage>(directory));
+        if (!pages.back()->open(service.url()))
             return false;
         for (const char *signal : {"sendPrintInfo", "send_priImgData", "send_subImgData"})
             pages.back()->connectSignal(QLatin1String(signal));
@@ -280,8 +289,12 @@ std::vector<double> serviceRoundTrips(int rounds)
     ServiceProcess service;
     if (!service.start())
         return {};
-    BenchPage page;
-    if (!page.connectTo(service.url()) || !page.connectSignal(QStringLiteral("sendPrintInfo")))
+    PageClient directory;
+    if (!directory.connectTo(service.url()))
+        return {};
+    directory.close();
+    BenchPage page(directory);
+    if (!page.open(service.url()) || !page.connectSignal(QStringLiteral("sendPrintInfo")))
         return {};
     std::vector<double> times;
     for (int i = 0; i < rounds; ++i) {
@@ -295,21 +308,8 @@ std::vector<double> serviceRoundTrips(int rounds)
     return times;
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+void measurePreviews(int seconds)
 {
-    QCoreApplication application(argc, argv);
-    QCommandLineParser options;
-    options.addHelpOption();
-    options.addOption({QStringLiteral("seconds"), QStringLiteral("Measuring time per layout."),
-                       QStringLiteral("seconds"), QStringLiteral("6")});
-    options.addOption({QStringLiteral("rounds"), QStringLiteral("Round trips per server."), QStringLiteral("n"),
-                       QStringLiteral("400")});
-    options.process(application);
-    const int seconds = qBound(1, options.value(QStringLiteral("seconds")).toInt(), 60);
-    const int rounds = qBound(10, options.value(QStringLiteral("rounds")).toInt(), 100000);
-
     QTemporaryDir rigs;
     out() << "## Live preview (" << seconds << " s per layout)\n\n"
           << "| cameras | pages | slowest camera, frames/s | service CPU ms/frame | camera library CPU ms/frame"
@@ -330,19 +330,43 @@ int main(int argc, char *argv[])
             out().flush();
         }
     }
+}
 
-    const QString callFrame = QStringLiteral(
-        R"({"args":["getVersion"],"id":7,"method":9,"object":"dialog","type":6})");
-    const std::vector<double> echo = echoRoundTrips(rounds, callFrame);
-    const std::vector<double> service = serviceRoundTrips(rounds);
-    const double echoMedian = median(echo);
-    const double serviceMedian = median(service);
+void measureRoundTrips(int rounds)
+{
+    const QString callFrame =
+        QStringLiteral(R"({"args":["getVersion"],"id":7,"method":9,"object":"dialog","type":6})");
+    const double echoMedian = median(echoRoundTrips(rounds, callFrame));
+    const double serviceMedian = median(serviceRoundTrips(rounds));
     out() << "\n## Page call round trip (" << rounds << " calls)\n\n"
-          << "| server | median, µs |\n|---|---|\n"
+          << "| server | median, microseconds |\n|---|---|\n"
           << "| bare WebSocket echo | " << QString::number(echoMedian, 'f', 0) << " |\n"
           << "| service, get_actionType(\"getVersion\") to its reply | " << QString::number(serviceMedian, 'f', 0)
           << " |\n"
           << "| ratio | " << QString::number(echoMedian > 0 ? serviceMedian / echoMedian : 0, 'f', 2) << " |\n";
     out().flush();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    QCommandLineParser options;
+    options.addHelpOption();
+    options.addOption({QStringLiteral("seconds"), QStringLiteral("Measuring time per layout."),
+                       QStringLiteral("seconds"), QStringLiteral("10")});
+    options.addOption({QStringLiteral("rounds"), QStringLiteral("Round trips per server."), QStringLiteral("n"),
+                       QStringLiteral("1000")});
+    const QCommandLineOption roundTripsOnly(QStringLiteral("round-trips-only"),
+                                            QStringLiteral("Measure only the page call round trip."));
+    options.addOption(roundTripsOnly);
+    options.process(application);
+    const int seconds = qBound(1, options.value(QStringLiteral("seconds")).toInt(), 60);
+    const int rounds = qBound(10, options.value(QStringLiteral("rounds")).toInt(), 100000);
+
+    if (!options.isSet(roundTripsOnly))
+        measurePreviews(seconds);
+    measureRoundTrips(rounds);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "photonaming.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 
 namespace {
 
@@ -11,7 +12,7 @@ constexpr int previewWidth = 800;
 constexpr int previewHeight = 600;
 constexpr int previewFlags = 0x400;
 constexpr int snapshotFlags = 0;
-constexpr int framePauseMs = 160;
+constexpr int framePeriodMs = 160;
 constexpr int grabRetryMs = 100;
 constexpr int snapshotPauseMs = 200;
 constexpr int interruptionCheckMs = 10;
@@ -35,9 +36,14 @@ void customThread::setFaceDetect(bool on)
     faceDetect = on;
 }
 
+// A frame every 160 ms at most: the pause after a frame is what is left of the
+// 160 ms once the frame is sent, so the camera library's time per frame does not
+// lower the rate below 6.25 frames a second.
 void customThread::run()
 {
+    QElapsedTimer frameTime;
     while (!isInterruptionRequested()) {
+        frameTime.start();
         QuorlImage image = QuorlVideo_CreateImage(video, 0, view);
         if (!image) {
             pause(grabRetryMs);
@@ -45,21 +51,22 @@ void customThread::run()
         }
         if (++frameCount == frameCountWrap)
             frameCount = faceCheckEvery;
-        if (faceDetect && frameCount % faceCheckEvery == 0)
-            sendFaceSnapshot(image);
+        // A snapshot and its pause come on top of the frame's 160 ms.
+        if (faceDetect && frameCount % faceCheckEvery == 0 && sendFaceSnapshot(image))
+            frameTime.start();
         sendPreviewFrame(image);
         QuorlImage_Release(image);
-        pause(framePauseMs);
+        pause(framePeriodMs - static_cast<int>(frameTime.elapsed()));
     }
 }
 
 // The snapshot names its file by the clock: the name the page set is left for
 // the page's own next photo.
-void customThread::sendFaceSnapshot(QuorlImage image)
+bool customThread::sendFaceSnapshot(QuorlImage image)
 {
     QuorlRect face = QuorlGlobal_GetFaceRect(image);
     if (!face)
-        return;
+        return false;
     QuorlRect_Release(face);
 
     emit signal_imgPhotoData(imageBase64(image, snapshotFlags));
@@ -69,6 +76,7 @@ void customThread::sendFaceSnapshot(QuorlImage image)
     else
         emit signal_sendimgFilePath(QStringLiteral("savePhoto_fail!"));
     pause(snapshotPauseMs);
+    return true;
 }
 
 // Whatever the frame's shape, the page gets 800 x 600.
@@ -82,6 +90,8 @@ void customThread::sendPreviewFrame(QuorlImage image)
 
 void customThread::pause(int ms)
 {
+    if (ms <= 0)
+        return;
     const QDeadlineTimer deadline(ms);
     while (!isInterruptionRequested() && !deadline.hasExpired())
         msleep(static_cast<unsigned long>(qMin<qint64>(interruptionCheckMs, deadline.remainingTime())));

@@ -29,7 +29,8 @@ protected:
     void run() override;
 
 private:
-    void sendFaceSnapshot(QuorlImage image);
+    // Returns whether the frame showed a face.
+    bool sendFaceSnapshot(QuorlImage image);
     void sendPreviewFrame(QuorlImage image);
     // Sleeps up to ms milliseconds, but wakes early on an interruption request,
     // so that whoever waits for the thread to leave its loop waits little.

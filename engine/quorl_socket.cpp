@@ -12,9 +12,23 @@
 #include <QNetworkAccessManager>
 #include <QTimer>
 
+#include <initializer_list>
+
 namespace {
 
 constexpr int closeDelayMs = 15000;
+
+// Releases the handles that are set, in the given order, and nulls each at once.
+template <typename Handle>
+void releaseEach(std::initializer_list<Handle *> handles, int (*release)(Handle))
+{
+    for (Handle *handle : handles) {
+        if (*handle) {
+            release(*handle);
+            *handle = nullptr;
+        }
+    }
+}
 
 } // namespace
 
@@ -308,22 +322,7 @@ void quorl_socket::releaseVideo(QuorlVideo &video, QuorlView view, const char16_
 
 void quorl_socket::releaseDevicesViewsAndImages()
 {
-    for (QuorlDevice *device : {&subDevice, &priDevice, &irDevice}) {
-        if (*device) {
-            QuorlDevice_Release(*device);
-            *device = nullptr;
-        }
-    }
-    for (QuorlView *view : {&priView, &subView, &irView}) {
-        if (*view) {
-            QuorlView_Release(*view);
-            *view = nullptr;
-        }
-    }
-    for (QuorlImage *image : {&priImage, &subImage, &idCardImage}) {
-        if (*image) {
-            QuorlImage_Release(*image);
-            *image = nullptr;
-        }
-    }
+    releaseEach({&subDevice, &priDevice, &irDevice}, QuorlDevice_Release);
+    releaseEach({&priView, &subView, &irView}, QuorlView_Release);
+    releaseEach({&priImage, &subImage, &idCardImage}, QuorlImage_Release);
 }

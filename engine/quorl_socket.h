@@ -111,6 +111,8 @@ private:
     bool listNewCameras(const QString &mode, int count);
     void replaySingleLayout(bool opened);
     void replayTwoLayout(bool opened);
+    void replayTwoLayoutSide(Side side, bool opened);
+    void replyLists(Side side);
     void replyEach(const QString &tag, const QStringList &entries);
     void getPriModel(int index);
     void getSubModel(int index);

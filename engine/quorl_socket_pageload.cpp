@@ -174,43 +174,45 @@ void quorl_socket::replaySingleLayout(bool opened)
         getPriModel(priDevIndex);
     } else if (priDevice && priVideo && !opened) {
         replyEach(QStringLiteral("priDevName:"), devNameList);
-        replyEach(QStringLiteral("priModel:"), priModelList);
-        replyEach(QStringLiteral("priResolution:"), priResolutionList);
+        replyLists(Side::Primary);
     }
 }
 
-// The stored index names the camera: the list's order is its display order, not the library's.
 void quorl_socket::replayTwoLayout(bool opened)
 {
-    const QString priName = devNameMap.value(priDevIndex);
-    if (!priDevice && !priVideo) {
-        QThread::msleep(twoReplayWaitMs);
-        if (!priName.isEmpty()) {
-            emit s_sendPrintInfo(QStringLiteral("priDevName:") + priName);
-            getPriModel(priDevIndex);
-        }
-    } else if (priDevice && priVideo && !opened) {
-        if (!priName.isEmpty())
-            emit s_sendPrintInfo(QStringLiteral("priDevName:") + priName);
-        replyEach(QStringLiteral("priModel:"), priModelList);
-        replyEach(QStringLiteral("priResolution:"), priResolutionList);
-    }
+    replayTwoLayoutSide(Side::Primary, opened);
+    if (devNameList.size() >= 2)
+        replayTwoLayoutSide(Side::Secondary, opened);
+}
 
-    if (devNameList.size() < 2)
-        return;
-    const QString subName = devNameMap.value(subDevIndex);
-    if (!subDevice && !subVideo) {
+// The stored index names the camera: the list's order is its display order, not the library's.
+void quorl_socket::replayTwoLayoutSide(Side side, bool opened)
+{
+    const CameraSlot slot = cameraSlot(side);
+    const QString nameReply = QLatin1String(slot.tag) + QStringLiteral("DevName:") + devNameMap.value(slot.devIndex);
+    const bool named = devNameMap.contains(slot.devIndex);
+    if (!slot.device && !slot.video) {
         QThread::msleep(twoReplayWaitMs);
-        if (!subName.isEmpty()) {
-            emit s_sendPrintInfo(QStringLiteral("subDevName:") + subName);
-            getSubModel(subDevIndex);
-        }
-    } else if (subDevice && subVideo && !opened) {
-        if (!subName.isEmpty())
-            emit s_sendPrintInfo(QStringLiteral("subDevName:") + subName);
-        replyEach(QStringLiteral("subModel:"), subModelList);
-        replyEach(QStringLiteral("subResolution:"), subResolutionList);
+        if (!named)
+            return;
+        emit s_sendPrintInfo(nameReply);
+        if (side == Side::Primary)
+            getPriModel(slot.devIndex);
+        else
+            getSubModel(slot.devIndex);
+    } else if (slot.device && slot.video && !opened) {
+        if (named)
+            emit s_sendPrintInfo(nameReply);
+        replyLists(side);
     }
+}
+
+void quorl_socket::replyLists(Side side)
+{
+    const CameraSlot slot = cameraSlot(side);
+    const QString tag = QLatin1String(slot.tag);
+    replyEach(tag + QStringLiteral("Model:"), slot.models);
+    replyEach(tag + QStringLiteral("Resolution:"), slot.resolutions);
 }
 
 void quorl_socket::replyEach(const QString &tag, const QStringList &entries)

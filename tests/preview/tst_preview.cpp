@@ -204,8 +204,8 @@ void PreviewTest::closingAVideoForgetsItsCamera()
 
     QVERIFY(page->call("get_actionType", {action}));
     QCOMPARE(replies(*page), QStringList());
-    const QStringList closing = rig.traceFrom(QStringLiteral("QuorlView_SetText"));
-    QVERIFY(closing.first().contains(QStringLiteral("视频关闭")));
+    const QStringList closing = rig.traceFrom(QStringLiteral("视频关闭"));
+    QVERIFY(closing.value(0).contains(QStringLiteral("QuorlView_SetText")));
     QCOMPARE(closing.filter(QStringLiteral("QuorlVideo_Release(")).size(), 1);
     QCOMPARE(closing.filter(QStringLiteral("QuorlDevice_Release(")).size(), 1);
 
@@ -315,11 +315,13 @@ void PreviewTest::liveness()
 
     QVERIFY(page->call("get_actionType", {"startLive"}));
     QCOMPARE(replies(*page), startReply.isEmpty() ? QStringList() : QStringList{startReply});
-    if (startReply == QLatin1String("startLive_success!")) {
-        // The result's reply, if any, is on its way once the library has called back.
+    if (liveFace) {
+        QVERIFY(page->waitFor([&] { return replies(*page).contains("liveCallback_success!"); }));
+    } else if (startReply == QLatin1String("startLive_success!")) {
+        // Once the library has called back, a reply would come before the answer to a later call.
         QVERIFY(QTest::qWaitFor([&] { return !rig.traceLines().filter(QStringLiteral("callback liveness")).isEmpty(); }));
         QVERIFY(page->call("get_actionType", {"getVersion"}));
-        QCOMPARE(replies(*page).contains("liveCallback_success!"), liveFace);
+        QVERIFY(!replies(*page).contains("liveCallback_success!"));
     }
     // Starting again reuses the open infrared video.
     const int videosBefore = rig.openedVideos().size();

@@ -74,7 +74,8 @@ void DialogTest::echoesEveryRequest_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("echo");
     QTest::addColumn<QStringList>("echoedArgs");
-    QTest::newRow("html_loaded") << "html_loaded" << QStringList{"one"} << "send_htmlLoaded" << QStringList{"one"};
+    QTest::newRow("html_loaded") << "html_loaded" << QStringList{"layout"} << "send_htmlLoaded"
+                                 << QStringList{"layout"};
     QTest::newRow("devChanged") << "devChanged" << QStringList{"primaryDev_:cam"} << "send_devChanged"
                                 << QStringList{"primaryDev_:cam"};
     QTest::newRow("photoBtnClicked") << "photoBtnClicked" << QStringList{"subDev_"} << "send_photoBtnClicked"

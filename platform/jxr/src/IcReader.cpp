@@ -54,24 +54,15 @@ bool IcReader::close()
 bool IcReader::startWatch(JxrReaderEventCallback callback, void *user)
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_open || m_watch)
+    if (!m_open || m_watch.running())
         return false;
-    m_watch = std::make_unique<rig::Worker>();
-    m_watch->start([this, callback, user](const rig::Worker::Token &token) { watch(token, callback, user); });
+    m_watch.start([this, callback, user](const rig::Worker::Token &token) { watch(token, callback, user); });
     return true;
 }
 
 bool IcReader::stopWatch()
 {
-    std::unique_ptr<rig::Worker> running;
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        running = std::move(m_watch);
-    }
-    if (!running)
-        return false;
-    running->stop();
-    return true;
+    return m_watch.stop();
 }
 
 int IcReader::readNow()

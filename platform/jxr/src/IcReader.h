@@ -7,7 +7,6 @@
 
 #include <QByteArray>
 
-#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -45,7 +44,7 @@ private:
     mutable std::mutex m_mutex;
     bool m_open = false;
     CardData m_last;
-    std::unique_ptr<rig::Worker> m_watch;
+    rig::Worker m_watch;
 };
 
 }  // namespace quorl::jxr

@@ -17,7 +17,7 @@ Capture::~Capture()
 bool Capture::prepare(const Settings &settings)
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_worker)
+    if (m_worker.running())
         return false;
     m_settings = settings;
     return true;
@@ -26,7 +26,7 @@ bool Capture::prepare(const Settings &settings)
 bool Capture::addSource(std::shared_ptr<const Video> video, std::optional<QRect> place, int opacity)
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_worker)
+    if (m_worker.running())
         return false;
     m_sources.push_back({std::move(video), place, opacity});
     return true;
@@ -35,12 +35,11 @@ bool Capture::addSource(std::shared_ptr<const Video> video, std::optional<QRect>
 bool Capture::start()
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_worker || !m_settings || m_sources.empty())
+    if (m_worker.running() || !m_settings || m_sources.empty())
         return false;
     if (!m_writer.open(m_settings->path, m_settings->frameSize, m_settings->framesPerSecond, m_settings->audio))
         return false;
-    m_worker = std::make_unique<rig::Worker>();
-    m_worker->start([this](const rig::Worker::Token &token) { record(token); });
+    m_worker.start([this](const rig::Worker::Token &token) { record(token); });
     return true;
 }
 
@@ -48,11 +47,7 @@ bool Capture::stop()
 {
     // Held until the thread has ended: settings and sources stay as the thread reads them.
     const std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_worker)
-        return true;
-    m_worker->stop();
-    m_worker.reset();
-    return m_writer.finish();
+    return !m_worker.stop() || m_writer.finish();
 }
 
 // Frames are due at a fixed rate; a frame that took too long to make is repeated for the periods

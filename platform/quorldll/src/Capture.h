@@ -49,7 +49,7 @@ private:
     std::optional<Settings> m_settings;
     std::vector<Source> m_sources;
     AviWriter m_writer;  // used by the recording thread while it runs
-    std::unique_ptr<rig::Worker> m_worker;
+    rig::Worker m_worker;
 };
 
 }  // namespace quorl::dll

@@ -36,29 +36,12 @@ Liveness &Liveness::instance()
 
 void Liveness::start(QuorlEventCallback callback, void *user)
 {
-    stop();
-    auto worker = std::make_unique<rig::Worker>();
-    worker->start([callback, user](const rig::Worker::Token &token) { report(token, callback, user); });
-    std::unique_ptr<rig::Worker> overtaken;
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        overtaken = std::exchange(m_worker, std::move(worker));
-    }
-    if (overtaken)
-        overtaken->stop();
+    m_worker.start([callback, user](const rig::Worker::Token &token) { report(token, callback, user); });
 }
 
 bool Liveness::stop()
 {
-    std::unique_ptr<rig::Worker> running;
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        running = std::move(m_worker);
-    }
-    if (!running)
-        return false;
-    running->stop();
-    return true;
+    return m_worker.stop();
 }
 
 }  // namespace quorl::dll

@@ -4,9 +4,6 @@
 
 #include "quorl/rig/Worker.h"
 
-#include <memory>
-#include <mutex>
-
 namespace quorl::dll {
 
 // The liveness detection: its thread reports the rig's liveness result once per start and again
@@ -20,8 +17,7 @@ public:
     bool stop();
 
 private:
-    std::mutex m_mutex;
-    std::unique_ptr<rig::Worker> m_worker;
+    rig::Worker m_worker;
 };
 
 }  // namespace quorl::dll

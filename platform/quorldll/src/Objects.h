@@ -105,42 +105,25 @@ struct Rect : HandleTable::Object {
 
 class Capture;
 
+// The kind name and handle type of each object type.
 template <class T>
 struct KindOf;
-template <>
-struct KindOf<Device> {
-    static constexpr const char *name = "device";
-    using Handle = QuorlDevice;
-};
-template <>
-struct KindOf<Video> {
-    static constexpr const char *name = "video";
-    using Handle = QuorlVideo;
-};
-template <>
-struct KindOf<View> {
-    static constexpr const char *name = "view";
-    using Handle = QuorlView;
-};
-template <>
-struct KindOf<Image> {
-    static constexpr const char *name = "image";
-    using Handle = QuorlImage;
-};
-template <>
-struct KindOf<Memory> {
-    static constexpr const char *name = "memory";
-    using Handle = QuorlMemory;
-};
-template <>
-struct KindOf<Rect> {
-    static constexpr const char *name = "rect";
-    using Handle = QuorlRect;
-};
-template <>
-struct KindOf<Capture> {
-    static constexpr const char *name = "capture";
-    using Handle = QuorlVideoCap;
-};
+
+#define QUORL_HANDLE_KIND(Type, kindName, HandleType)  \
+    template <>                                       \
+    struct KindOf<Type> {                             \
+        static constexpr const char *name = kindName; \
+        using Handle = HandleType;                    \
+    };
+
+QUORL_HANDLE_KIND(Device, "device", QuorlDevice)
+QUORL_HANDLE_KIND(Video, "video", QuorlVideo)
+QUORL_HANDLE_KIND(View, "view", QuorlView)
+QUORL_HANDLE_KIND(Image, "image", QuorlImage)
+QUORL_HANDLE_KIND(Memory, "memory", QuorlMemory)
+QUORL_HANDLE_KIND(Rect, "rect", QuorlRect)
+QUORL_HANDLE_KIND(Capture, "capture", QuorlVideoCap)
+
+#undef QUORL_HANDLE_KIND
 
 }  // namespace quorl::dll

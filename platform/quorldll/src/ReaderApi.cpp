@@ -44,6 +44,15 @@ bool exchange(bool &flag, bool value)
     return std::exchange(flag, value);
 }
 
+// Opens a reader unless the rig fails the call.
+int openReader(Call &call, bool &open)
+{
+    if (failing(call))
+        return call.answer(0);
+    exchange(open, true);
+    return call.answer(1);
+}
+
 std::string registration(bool callback, const void *user)
 {
     return rig::trace::callback(callback) + ", " + rig::trace::pointer(user);
@@ -83,10 +92,7 @@ QUORL_API int QUORL_CALL QuorlGlobal_StopIdCardDiscern(void)
 QUORL_API int QUORL_CALL QuorlGlobal_InitMagneticCard(void)
 {
     Call call("QuorlGlobal_InitMagneticCard", {});
-    if (failing(call))
-        return call.answer(0);
-    exchange(readers().magneticOpen, true);
-    return call.answer(1);
+    return openReader(call, readers().magneticOpen);
 }
 
 QUORL_API int QUORL_CALL QuorlGlobal_DeinitMagneticCard(void)
@@ -119,10 +125,7 @@ QUORL_API int QUORL_CALL QuorlGlobal_MagneticCardReaderStop(void)
 QUORL_API int QUORL_CALL QuorlGlobal_InitBiokey(QuorlEventCallback callback, void *user)
 {
     Call call("QuorlGlobal_InitBiokey", {registration(callback != nullptr, user)});
-    if (failing(call))
-        return call.answer(0);
-    exchange(readers().biokeyOpen, true);
-    return call.answer(1);
+    return openReader(call, readers().biokeyOpen);
 }
 
 QUORL_API int QUORL_CALL QuorlGlobal_DeinitBiokey(void)
@@ -177,10 +180,7 @@ QUORL_API int QUORL_CALL QuorlGlobal_StopGetBiokeyTemplate(void)
 QUORL_API int QUORL_CALL QuorlGlobal_InitOcr(void)
 {
     Call call("QuorlGlobal_InitOcr", {});
-    if (failing(call))
-        return call.answer(0);
-    exchange(readers().ocrOpen, true);
-    return call.answer(1);
+    return openReader(call, readers().ocrOpen);
 }
 
 QUORL_API int QUORL_CALL QuorlGlobal_DeinitOcr(void)
@@ -203,10 +203,7 @@ QUORL_API int QUORL_CALL QuorlGlobal_StopOcrDiscern(void)
 QUORL_API int QUORL_CALL QuorlGlobal_InitHidDev(QuorlEventCallback callback, void *user)
 {
     Call call("QuorlGlobal_InitHidDev", {registration(callback != nullptr, user)});
-    if (!callback || failing(call))
-        return call.answer(0);
-    exchange(readers().hidOpen, true);
-    return call.answer(1);
+    return callback ? openReader(call, readers().hidOpen) : call.answer(0);
 }
 
 QUORL_API int QUORL_CALL QuorlGlobal_DeinitHidDev(void)

@@ -38,38 +38,27 @@ uintptr_t HandleTable::add(const char *kind, std::shared_ptr<Object> object, con
 std::shared_ptr<HandleTable::Object> HandleTable::find(uintptr_t handle, const char *kind, const char *function,
                                                        bool required)
 {
+    if (handle == 0) {
+        if (required)
+            trace::error("null handle", std::string(function) + " null");
+        return nullptr;
+    }
     std::string problem;
-    std::shared_ptr<Object> object;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        const auto it = m_entries.find(handle);
-        if (handle == 0) {
-            if (required)
-                problem = "null handle";
-        } else if (it == m_entries.end()) {
-            problem = "unknown handle";
-        } else if (std::strcmp(it->second.kind, kind) != 0) {
-            problem = "wrong handle kind";
-        } else if (!it->second.object) {
-            problem = "use after release";
-        } else {
-            object = it->second.object;
-        }
-        if (!problem.empty())
-            problem += std::string(": ") + function + ' ' + describeLocked(handle);
+        const char *wrong = problemLocked(handle, kind, "use after release");
+        if (!wrong)
+            return m_entries.at(handle).object;
+        problem = std::string(wrong) + ": " + function + ' ' + describeLocked(handle);
     }
-    if (!problem.empty())
-        trace::write("ERROR " + problem);
-    return object;
+    trace::write("ERROR " + problem);
+    return nullptr;
 }
 
 std::shared_ptr<HandleTable::Object> HandleTable::peek(uintptr_t handle, const char *kind) const
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
-    const auto it = m_entries.find(handle);
-    if (it == m_entries.end() || std::strcmp(it->second.kind, kind) != 0)
-        return nullptr;
-    return it->second.object;
+    return problemLocked(handle, kind, "released") ? nullptr : m_entries.at(handle).object;
 }
 
 std::shared_ptr<HandleTable::Object> HandleTable::release(uintptr_t handle, const char *kind, const char *function)
@@ -77,30 +66,32 @@ std::shared_ptr<HandleTable::Object> HandleTable::release(uintptr_t handle, cons
     if (handle == 0)
         return nullptr;
     std::string problem;
-    std::shared_ptr<Object> object;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        const auto it = m_entries.find(handle);
-        if (it == m_entries.end()) {
-            problem = "unknown handle";
-        } else if (std::strcmp(it->second.kind, kind) != 0) {
-            problem = "wrong handle kind";
-        } else if (!it->second.object) {
-            problem = "double release";
+        if (const char *wrong = problemLocked(handle, kind, "double release")) {
+            problem = std::string(wrong) + ": " + function + ' ' + describeLocked(handle);
         } else {
-            object = std::move(it->second.object);
+            std::shared_ptr<Object> object = std::move(m_entries.at(handle).object);
             m_released.push_back(handle);
             if (m_released.size() > kMaxReleased) {
                 m_entries.erase(m_released.front());
                 m_released.pop_front();
             }
+            return object;
         }
-        if (!problem.empty())
-            problem += std::string(": ") + function + ' ' + describeLocked(handle);
     }
-    if (!problem.empty())
-        trace::write("ERROR " + problem);
-    return object;
+    trace::write("ERROR " + problem);
+    return nullptr;
+}
+
+const char *HandleTable::problemLocked(uintptr_t handle, const char *kind, const char *whenReleased) const
+{
+    const auto it = m_entries.find(handle);
+    if (it == m_entries.end())
+        return "unknown handle";
+    if (std::strcmp(it->second.kind, kind) != 0)
+        return "wrong handle kind";
+    return it->second.object ? nullptr : whenReleased;
 }
 
 std::string HandleTable::describe(uintptr_t handle) const

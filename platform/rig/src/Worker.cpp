@@ -30,29 +30,58 @@ Worker::~Worker()
     stop();
 }
 
+namespace {
+
+// Asks the body to end and waits for it, unless this is the body's own thread.
+void finish(const std::shared_ptr<Worker::Token::State> &state, std::thread &thread)
+{
+    {
+        const std::lock_guard<std::mutex> lock(state->mutex);
+        state->stop = true;
+    }
+    state->wake.notify_all();
+    if (thread.get_id() == std::this_thread::get_id())
+        thread.detach();
+    else
+        thread.join();
+}
+
+}  // namespace
+
 void Worker::start(std::function<void(const Token &)> body)
 {
     stop();
-    m_state = std::make_shared<Token::State>();
-    m_thread = std::thread([token = Token(m_state), body = std::move(body)] { body(token); });
+    auto state = std::make_shared<Token::State>();
+    std::thread thread([token = Token(state), body = std::move(body)] { body(token); });
+    {
+        // A start on another thread may have come in between: the later one wins.
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        std::swap(m_state, state);
+        std::swap(m_thread, thread);
+    }
+    if (state)
+        finish(state, thread);
 }
 
-void Worker::stop()
+bool Worker::stop()
 {
-    if (!m_state)
-        return;
+    std::shared_ptr<Token::State> state;
+    std::thread thread;
     {
-        const std::lock_guard<std::mutex> lock(m_state->mutex);
-        m_state->stop = true;
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        state = std::move(m_state);
+        thread = std::move(m_thread);
     }
-    m_state->wake.notify_all();
-    if (m_thread.joinable()) {
-        if (m_thread.get_id() == std::this_thread::get_id())
-            m_thread.detach();
-        else
-            m_thread.join();
-    }
-    m_state.reset();
+    if (!state)
+        return false;
+    finish(state, thread);
+    return true;
+}
+
+bool Worker::running() const
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_state != nullptr;
 }
 
 }  // namespace quorl::rig

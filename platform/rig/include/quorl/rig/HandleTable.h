@@ -44,6 +44,9 @@ private:
     };
 
     std::string describeLocked(uintptr_t handle) const;
+    // What is wrong with using the handle as that kind (whenReleased for a released one), or null
+    // for a live handle of that kind.
+    const char *problemLocked(uintptr_t handle, const char *kind, const char *whenReleased) const;
 
     mutable std::mutex m_mutex;
     uintptr_t m_next = 1;
