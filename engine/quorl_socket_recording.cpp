@@ -1,3 +1,4 @@
+#include "librarytext.h"
 #include "quorl_socket.h"
 
 #include <QDir>
@@ -23,11 +24,6 @@ constexpr int sourceOpacity = 255;
 int recordingMode(const QString &text)
 {
     return text.isEmpty() ? 1 : text.toInt();
-}
-
-const char16_t *utf16(const QString &text)
-{
-    return reinterpret_cast<const char16_t *>(text.utf16());
 }
 
 // Stops and destroys the capture, even when its stop fails; whether the stop succeeded.
@@ -109,7 +105,7 @@ HandlerEnd quorl_socket::startRecording(Side side, const CommandArgs &args)
     const int audioDevices = QuorlGlobal_VideoCapGetAudioDevNum();
     if (audioDevice >= 0 && audioDevices > 0)
         audioDevice = audioDevices - 1;
-    if (!QuorlGlobal_VideoCapPreCap(slot.capture, utf16(path), audioDevice, singleFrameRate, mode, size.width(),
+    if (!QuorlGlobal_VideoCapPreCap(slot.capture, libraryText(path), audioDevice, singleFrameRate, mode, size.width(),
                                     size.height(), preCapOption)) {
         emit s_sendPrintInfo(slot.replyTag + QStringLiteral("setVideoCapFail"));
         return HandlerEnd::ReturnedEarly;
@@ -142,7 +138,7 @@ HandlerEnd quorl_socket::doubleRecording(const CommandArgs &args)
     priVideoCapSources = {priVideo, subVideo};
 
     audioDevice = qMin(audioDevice, QuorlGlobal_VideoCapGetAudioDevNum());
-    if (!QuorlGlobal_VideoCapPreCap(priVideoCap, utf16(args.type2), audioDevice - 1, doubleFrameRate, mode,
+    if (!QuorlGlobal_VideoCapPreCap(priVideoCap, libraryText(args.type2), audioDevice - 1, doubleFrameRate, mode,
                                     doubleFrameSize.width(), doubleFrameSize.height(), preCapOption)) {
         emit s_sendPrintInfo(QStringLiteral("priRecord_setVideoCapFail"));
         return HandlerEnd::ReturnedEarly;

@@ -1,5 +1,6 @@
 #include "enginelog.h"
 #include "imagebase64.h"
+#include "librarytext.h"
 #include "logsafety.h"
 #include "photonaming.h"
 #include "quorl_socket.h"
@@ -85,7 +86,7 @@ HandlerEnd quorl_socket::saveStill(QuorlImage still)
     if (!still)
         return HandlerEnd::ReturnedEarly;
     const QString path = photoPath(takePhotoBaseName());
-    if (QuorlImage_Save(still, reinterpret_cast<const char16_t *>(path.utf16()), photoFlags))
+    if (QuorlImage_Save(still, libraryText(path), photoFlags))
         emit s_sendPrintInfo(QStringLiteral("savePhoto_success:") + path);
     else
         emit s_sendPrintInfo(QStringLiteral("savePhoto_fail!"));

@@ -60,9 +60,9 @@ AviFile readAvi(const QString &path)
             });
         } else if (list == "movi") {
             frames = true;
-            forEachChunk(bytes, data + 4, data + size, [&](const QByteArray &chunk, qint64 chunkData, qint64 chunkSize) {
+            forEachChunk(bytes, data + 4, data + size, [&](const QByteArray &chunk, qint64 at, qint64 length) {
                 if (chunk == "00dc" && avi.firstFrame.isEmpty())
-                    avi.firstFrame = bytes.mid(int(chunkData), int(chunkSize));
+                    avi.firstFrame = bytes.mid(int(at), int(length));
             });
         }
     });

@@ -59,7 +59,8 @@ QJsonObject failing(const QJsonObject &switches)
 // "audio, frame rate, mode, width, height, option = result".
 QStringList preparedCaptures(const CameraRig &rig)
 {
-    static const QRegularExpression preCap(QStringLiteral("^QuorlGlobal_VideoCapPreCap\\(capture#\\d+, \"[^\"]*\", (.*)\\) = (\\d)$"));
+    static const QRegularExpression preCap(
+        QStringLiteral("^QuorlGlobal_VideoCapPreCap\\(capture#\\d+, \"[^\"]*\", (.*)\\) = (\\d)$"));
     QStringList prepared;
     for (const QString &call : traceCalls(rig, {"QuorlGlobal_VideoCapPreCap"})) {
         const QRegularExpressionMatch match = preCap.match(call);

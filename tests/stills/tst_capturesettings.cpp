@@ -85,12 +85,14 @@ QStringList callsOf(CameraRig &rig, PageClient &page, const QString &method, con
     return callsWithNamedViews(rig, functions, from);
 }
 
-QStringList controlQueries(int property, int start, int low, int high, int step)
+// The four queries of a camera property; every property of the rig ranges from 0 to
+// 100 in steps of 10.
+QStringList controlQueries(int property, int start)
 {
     return {QStringLiteral("QuorlDevice_GetCameraControl(device#, %1, 5) = %2").arg(property).arg(start),
-            QStringLiteral("QuorlDevice_GetCameraControl(device#, %1, 1) = %2").arg(property).arg(low),
-            QStringLiteral("QuorlDevice_GetCameraControl(device#, %1, 2) = %2").arg(property).arg(high),
-            QStringLiteral("QuorlDevice_GetCameraControl(device#, %1, 3) = %2").arg(property).arg(step)};
+            QStringLiteral("QuorlDevice_GetCameraControl(device#, %1, 1) = 0").arg(property),
+            QStringLiteral("QuorlDevice_GetCameraControl(device#, %1, 2) = 100").arg(property),
+            QStringLiteral("QuorlDevice_GetCameraControl(device#, %1, 3) = 10").arg(property)};
 }
 
 QString setControl(int property, int value, int flag)
@@ -328,21 +330,21 @@ void CaptureSettingsTest::cameraControls_data()
     QTest::newRow("A4") << "get_actionType" << QStringList{"changeToA4"} << QStringList{setControl(5, 100, 0)};
     QTest::newRow("A3") << "get_actionType" << QStringList{"changeToA3"} << QStringList{setControl(5, 200, 0)};
     QTest::newRow("one step up") << "get_functionTypes" << QStringList{"setCameraControl", "a", "1", ""}
-                                 << controlQueries(10, 50, 0, 100, 10) + QStringList{setControl(10, 60, 0)};
+                                 << (controlQueries(10, 50) << setControl(10, 60, 0));
     QTest::newRow("up to the highest value") << "get_functionTypes" << QStringList{"setCameraControl", "b", "1", ""}
-                                             << controlQueries(11, 95, 0, 100, 10) + QStringList{setControl(11, 100, 0)};
+                                             << (controlQueries(11, 95) << setControl(11, 100, 0));
     QTest::newRow("one step down") << "get_functionTypes" << QStringList{"setCameraControl", "C", "-1", ""}
-                                   << controlQueries(12, 50, 0, 100, 10) + QStringList{setControl(12, 40, 0)};
+                                   << (controlQueries(12, 50) << setControl(12, 40, 0));
     QTest::newRow("down to the lowest value") << "get_functionTypes" << QStringList{"setCameraControl", "d", "-1", ""}
-                                              << controlQueries(13, 5, 0, 100, 10) + QStringList{setControl(13, 0, 0)};
+                                              << (controlQueries(13, 5) << setControl(13, 0, 0));
     QTest::newRow("no step: the start value") << "get_functionTypes" << QStringList{"setCameraControl", "e", "", ""}
-                                              << controlQueries(14, 30, 0, 100, 10) + QStringList{setControl(14, 30, 1)};
+                                              << (controlQueries(14, 30) << setControl(14, 30, 1));
     QTest::newRow("step 0: the start value") << "get_functionTypes" << QStringList{"setCameraControl", "1f", "0", ""}
-                                             << controlQueries(31, 50, 0, 100, 10) + QStringList{setControl(31, 50, 1)};
+                                             << (controlQueries(31, 50) << setControl(31, 50, 1));
     QTest::newRow("unknown step") << "get_functionTypes" << QStringList{"setCameraControl", "20", "2", ""}
-                                  << controlQueries(32, 50, 0, 100, 10);
+                                  << controlQueries(32, 50);
     QTest::newRow("property that is no number") << "get_functionTypes" << QStringList{"setCameraControl", "zz", "1", ""}
-                                                 << controlQueries(0, 50, 0, 100, 10) + QStringList{setControl(0, 60, 0)};
+                                                 << (controlQueries(0, 50) << setControl(0, 60, 0));
 }
 
 void CaptureSettingsTest::cameraControls()
@@ -353,6 +355,7 @@ void CaptureSettingsTest::cameraControls()
 
     if (!controlsRig) {
         QJsonObject primary = camera("USB视频设备 A", 1, blue, resolutions({{640, 480}}));
+        // Property 5, the document size, takes the values the actions set.
         primary.insert("controls", QJsonObject{{"5", control(0, 300, 100, 0)},
                                                {"11", control(0, 100, 10, 95)},
                                                {"13", control(0, 100, 10, 5)},

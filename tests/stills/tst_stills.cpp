@@ -105,8 +105,9 @@ QPair<int, int> stillFlags(const CameraRig &rig, const QString &fileName)
             continue;
         const QString base64 = QStringLiteral("QuorlImage_GetBase64(%1, 2, ").arg(match.captured(1));
         const QStringList encoded = traceCalls(rig, {"QuorlImage_GetBase64"}).filter(base64);
-        const int base64Flags = encoded.size() == 1 ? encoded.first().mid(base64.size()).section(')', 0, 0).toInt() : -1;
-        return {match.captured(2).toInt(), base64Flags};
+        if (encoded.size() != 1)
+            return {match.captured(2).toInt(), -1};
+        return {match.captured(2).toInt(), encoded.first().mid(base64.size()).section(')', 0, 0).toInt()};
     }
     return {-1, -1};
 }
