@@ -271,6 +271,7 @@ void PreviewTest::noFaceScanWithoutFaceDetection()
     QCOMPARE(page->signalCount(photos), 0);
     QVERIFY(rig.traceLines().filter(QStringLiteral("QuorlGlobal_GetFaceRect")).isEmpty());
     QVERIFY(rig.stop());
+    QCOMPARE(rig.traceErrors(), QStringList());
 }
 
 void PreviewTest::liveness_data()
