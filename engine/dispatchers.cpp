@@ -27,10 +27,27 @@ void quorl_socket::getActionType(QString str)
         {"closeSignal", MatchKind::Equals, &quorl_socket::pageClosing},
         {"closePriVideo", MatchKind::Equals, &quorl_socket::closePriVideoAction},
         {"closeSubVideo", MatchKind::Equals, &quorl_socket::closeSubVideoAction},
+        {"savePhotoPriDev", MatchKind::Equals, &quorl_socket::savePhotoPriDev},
+        {"savePhotoSubDev", MatchKind::Equals, &quorl_socket::savePhotoSubDev},
+        {"setdeskew", MatchKind::Equals, &quorl_socket::setDeskew},
+        {"setdeskewOff", MatchKind::Equals, &quorl_socket::setDeskewOff},
         {"startDetectFaceScan", MatchKind::Equals, &quorl_socket::startDetectFaceScan},
         {"stopDetectFaceScan", MatchKind::Equals, &quorl_socket::stopDetectFaceScan},
         {"startLive", MatchKind::Equals, &quorl_socket::startLive},
         {"stopLive", MatchKind::Equals, &quorl_socket::stopLive},
+        {"changeToA4", MatchKind::Equals, &quorl_socket::changeToA4},
+        {"changeToA3", MatchKind::Equals, &quorl_socket::changeToA3},
+        {"stopPriRecord", MatchKind::Equals, &quorl_socket::stopPriRecord},
+        {"stopSubRecord", MatchKind::Equals, &quorl_socket::stopSubRecord},
+        {"setScanSize", MatchKind::Contains, &quorl_socket::setScanSize},
+        {"rotateLeft", MatchKind::Equals, &quorl_socket::rotateLeft},
+        {"rotateRight", MatchKind::Equals, &quorl_socket::rotateRight},
+        {"showProperty", MatchKind::Equals, &quorl_socket::showProperty},
+        {"setgray", MatchKind::Equals, &quorl_socket::switchVideoFilter},
+        {"setthreshold", MatchKind::Equals, &quorl_socket::switchVideoFilter},
+        {"delbkcolor", MatchKind::Equals, &quorl_socket::delBkColor},
+        {"delbkcolorOff", MatchKind::Equals, &quorl_socket::delBkColorOff},
+        {"setreverse", MatchKind::Equals, &quorl_socket::switchVideoFilter},
         {"getVersion", MatchKind::Equals, &quorl_socket::replyVersion},
     };
     if (const DispatchRow<ActionHandler> *row = findDispatchRow(actions, str)) {
@@ -51,7 +68,14 @@ void quorl_socket::getFunctionTypes(QString type, QString type2, QString type3, 
 
     // A row without a handler is matched and has no effect.
     static const DispatchRow<CommandHandler> commands[] = {
+        {"setScanSizePri", MatchKind::Equals, &quorl_socket::setScanSizePri},
+        {"setScanSizeSub", MatchKind::Equals, &quorl_socket::setScanSizeSub},
+        {"DoubleRecording", MatchKind::Equals, &quorl_socket::doubleRecording},
+        {"priRecord", MatchKind::Equals, &quorl_socket::priRecord},
+        {"subRecord", MatchKind::Equals, &quorl_socket::subRecord},
         {"uploadVideofiles", MatchKind::Equals, nullptr},
+        {"setImageProperty", MatchKind::Equals, &quorl_socket::setImageProperty},
+        {"setCameraControl", MatchKind::Equals, &quorl_socket::setCameraControl},
     };
     const DispatchRow<CommandHandler> *row = findDispatchRow(commands, type);
     if (row && row->handler) {

@@ -314,6 +314,7 @@ void quorl_socket::releaseVideo(QuorlVideo &video, QuorlView view, const char16_
     if (view && closingText)
         QuorlView_SetText(view, closingText, viewTextColour);
     stopLivenessWatching(video);
+    endRecordingsUsing(video);
     waitForStoppedPreviews();
     QuorlVideo_Release(video);
     video = nullptr;

@@ -144,6 +144,41 @@ private:
     HandlerEnd startLive(const QString &action);
     HandlerEnd stopLive(const QString &action);
 
+    // stills and capture settings
+    bool takeStill(QuorlVideo video, QuorlView view, QuorlImage &still);
+    void applyStillSettings(QuorlImage image);
+    HandlerEnd saveStill(QuorlImage still);
+    HandlerEnd savePhotoPriDev(const QString &action);
+    HandlerEnd savePhotoSubDev(const QString &action);
+    HandlerEnd delBkColor(const QString &action);
+    HandlerEnd delBkColorOff(const QString &action);
+    HandlerEnd setImageProperty(const CommandArgs &args);
+    HandlerEnd setDeskew(const QString &action);
+    HandlerEnd setDeskewOff(const QString &action);
+    HandlerEnd switchVideoFilter(const QString &action);
+    HandlerEnd rotateLeft(const QString &action);
+    HandlerEnd rotateRight(const QString &action);
+    HandlerEnd showProperty(const QString &action);
+    HandlerEnd changeToA4(const QString &action);
+    HandlerEnd changeToA3(const QString &action);
+    HandlerEnd setCameraControl(const CommandArgs &args);
+    HandlerEnd setScanSize(const QString &action);
+    HandlerEnd setScanSizePri(const CommandArgs &args);
+    HandlerEnd setScanSizeSub(const CommandArgs &args);
+    bool primaryHasSecondaryTypeVideo();
+
+    // recording
+    struct RecordingSlot;
+    RecordingSlot recordingSlot(Side side);
+    HandlerEnd priRecord(const CommandArgs &args);
+    HandlerEnd subRecord(const CommandArgs &args);
+    HandlerEnd startRecording(Side side, const CommandArgs &args);
+    HandlerEnd doubleRecording(const CommandArgs &args);
+    void replaceRecording(QuorlVideoCap &capture);
+    HandlerEnd stopPriRecord(const QString &action);
+    HandlerEnd stopSubRecord(const QString &action);
+    void endRecordingsUsing(QuorlVideo video);
+
     std::unique_ptr<Ui::quorl_socketClass> ui;
 
     QuorlDevice priDevice = nullptr;
@@ -213,6 +248,9 @@ private:
     bool subRecordPending = false;
     QString priRecordPath;
     QString subRecordPath;
+    // The videos each side's capture was given; it ends before any of them is released.
+    QList<QuorlVideo> priVideoCapSources;
+    QList<QuorlVideo> subVideoCapSources;
     bool deskewPending = false;
     QTimer *closeTimer = nullptr;
     QNetworkAccessManager *videoUploadManager = nullptr;

@@ -1,0 +1,188 @@
+#include "librarytext.h"
+#include "quorl_socket.h"
+
+#include <QDir>
+#include <QSize>
+#include <QThread>
+
+namespace {
+
+constexpr int singleFrameRate = 8;
+constexpr int doubleFrameRate = 15;
+constexpr int replaceWaitMs = 100;
+// The library's own option of a prepared capture, passed as it is.
+constexpr int preCapOption = 1;
+const QSize doubleFrameSize(1920, 1080);
+const QSize doubleSecondarySize(400, 300);
+// Where the library draws a source of a double recording, and how opaque.
+constexpr int sourceLeft = 1;
+constexpr int sourceTop = 1;
+constexpr int sourceColorKey = 0;
+constexpr int sourceOpacity = 255;
+
+// The recording mode the page asks for; 1 when it names none.
+int recordingMode(const QString &text)
+{
+    return text.isEmpty() ? 1 : text.toInt();
+}
+
+// Stops and destroys the capture, even when its stop fails; whether the stop succeeded.
+bool discardRecording(QuorlVideoCap &capture)
+{
+    const bool stopped = QuorlGlobal_VideoCapStop(capture);
+    QuorlGlobal_DestroyVideoCap(capture);
+    capture = nullptr;
+    return stopped;
+}
+
+} // namespace
+
+// The members of one side's recording.
+struct quorl_socket::RecordingSlot
+{
+    QuorlVideo video;
+    QuorlVideoCap &capture;
+    QList<QuorlVideo> &sources;
+    bool &pending;
+    QString &pendingPath;
+    // Larger videos are recorded at this size.
+    QSize largest;
+    QString replyTag;
+};
+
+quorl_socket::RecordingSlot quorl_socket::recordingSlot(Side side)
+{
+    if (side == Side::Primary)
+        return {priVideo,         priVideoCap,   priVideoCapSources, priRecordPending,
+                priRecordPath,    {1600, 1200}, QStringLiteral("priRecord_")};
+    return {subVideo,      subVideoCap,  subVideoCapSources, subRecordPending,
+            subRecordPath, {1280, 960}, QStringLiteral("subRecord_")};
+}
+
+HandlerEnd quorl_socket::priRecord(const CommandArgs &args)
+{
+    return startRecording(Side::Primary, args);
+}
+
+HandlerEnd quorl_socket::subRecord(const CommandArgs &args)
+{
+    return startRecording(Side::Secondary, args);
+}
+
+// type2: the output file; type3: the audio selector (negative: no audio, else the
+// last audio device); type4: the recording mode. Without the side's video the
+// request waits for the video to open.
+HandlerEnd quorl_socket::startRecording(Side side, const CommandArgs &args)
+{
+    const RecordingSlot slot = recordingSlot(side);
+    if (!slot.video) {
+        slot.pendingPath = args.type2;
+        slot.pending = true;
+        return HandlerEnd::ReturnedEarly;
+    }
+    slot.pending = false;
+    int audioDevice = args.type3.toInt();
+
+    const QString path = QDir::toNativeSeparators(args.type2);
+    // The library takes either separator.
+    const QString folder = QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')).section(QLatin1Char('/'), 0, -2);
+    if (!folder.isEmpty())
+        QDir().mkpath(folder);
+
+    const int mode = recordingMode(args.type4);
+    QSize size(QuorlVideo_GetWidth(slot.video), QuorlVideo_GetHeight(slot.video));
+    if (qint64(size.width()) * size.height() > qint64(slot.largest.width()) * slot.largest.height())
+        size = slot.largest;
+
+    replaceRecording(slot.capture);
+    slot.capture = QuorlGlobal_CreatVideoCap();
+    if (!slot.capture) {
+        emit s_sendPrintInfo(slot.replyTag + QStringLiteral("createVideoCapFail"));
+        return HandlerEnd::ReturnedEarly;
+    }
+    slot.sources = {slot.video};
+
+    const int audioDevices = QuorlGlobal_VideoCapGetAudioDevNum();
+    if (audioDevice >= 0 && audioDevices > 0)
+        audioDevice = audioDevices - 1;
+    if (!QuorlGlobal_VideoCapPreCap(slot.capture, libraryText(path), audioDevice, singleFrameRate, mode, size.width(),
+                                    size.height(), preCapOption)) {
+        emit s_sendPrintInfo(slot.replyTag + QStringLiteral("setVideoCapFail"));
+        return HandlerEnd::ReturnedEarly;
+    }
+    if (!QuorlGlobal_VideoCapAddVideoSrc(slot.capture, slot.video)) {
+        emit s_sendPrintInfo(slot.replyTag + QStringLiteral("AddVideoSrcFail"));
+        return HandlerEnd::ReturnedEarly;
+    }
+    const bool started = QuorlGlobal_VideoCapStart(slot.capture);
+    emit s_sendPrintInfo(slot.replyTag + (started ? QStringLiteral("start") : QStringLiteral("VideoCapStartFail")));
+    return HandlerEnd::Finished;
+}
+
+// Both cameras into the primary side's capture: the primary video fills the frame,
+// the secondary one sits in its corner. type2 goes to the library as the page gave
+// it; type3 counts audio devices from 1 (0: none).
+HandlerEnd quorl_socket::doubleRecording(const CommandArgs &args)
+{
+    if (!priVideo || !subVideo)
+        return HandlerEnd::ReturnedEarly;
+    int audioDevice = args.type3.toInt();
+    const int mode = recordingMode(args.type4);
+
+    replaceRecording(priVideoCap);
+    priVideoCap = QuorlGlobal_CreatVideoCap();
+    if (!priVideoCap) {
+        emit s_sendPrintInfo(QStringLiteral("priRecord_createVideoCapFail"));
+        return HandlerEnd::ReturnedEarly;
+    }
+    priVideoCapSources = {priVideo, subVideo};
+
+    audioDevice = qMin(audioDevice, QuorlGlobal_VideoCapGetAudioDevNum());
+    if (!QuorlGlobal_VideoCapPreCap(priVideoCap, libraryText(args.type2), audioDevice - 1, doubleFrameRate, mode,
+                                    doubleFrameSize.width(), doubleFrameSize.height(), preCapOption)) {
+        emit s_sendPrintInfo(QStringLiteral("priRecord_setVideoCapFail"));
+        return HandlerEnd::ReturnedEarly;
+    }
+    const QList<QPair<QuorlVideo, QSize>> sources = {{priVideo, doubleFrameSize}, {subVideo, doubleSecondarySize}};
+    for (const auto &source : sources) {
+        if (!QuorlGlobal_VideoCapAddVideoSrcEx(priVideoCap, source.first, sourceLeft, sourceTop, source.second.width(),
+                                               source.second.height(), sourceColorKey, sourceOpacity))
+            emit s_sendPrintInfo(QStringLiteral("priRecord_AddVideoSrcFail"));
+    }
+    const bool started = QuorlGlobal_VideoCapStart(priVideoCap);
+    emit s_sendPrintInfo(started ? QStringLiteral("priRecord_start") : QStringLiteral("priRecord_VideoCapStartFail"));
+    return HandlerEnd::Finished;
+}
+
+// A new recording takes the side's slot: the old one is finished first, and goes
+// even when its stop fails, so that no capture is left recording unreferenced.
+void quorl_socket::replaceRecording(QuorlVideoCap &capture)
+{
+    if (!capture)
+        return;
+    discardRecording(capture);
+    QThread::msleep(replaceWaitMs);
+}
+
+HandlerEnd quorl_socket::stopPriRecord(const QString &)
+{
+    stopSideRecording(cameraSlot(Side::Primary));
+    return HandlerEnd::Finished;
+}
+
+HandlerEnd quorl_socket::stopSubRecord(const QString &)
+{
+    stopSideRecording(cameraSlot(Side::Secondary));
+    return HandlerEnd::Finished;
+}
+
+// Called before a video is released: a capture still fed by it is stopped and
+// destroyed, whether or not its stop succeeds.
+void quorl_socket::endRecordingsUsing(QuorlVideo video)
+{
+    for (const Side side : {Side::Primary, Side::Secondary}) {
+        const RecordingSlot slot = recordingSlot(side);
+        if (slot.capture && slot.sources.contains(video) && discardRecording(slot.capture))
+            emit s_sendPrintInfo(QLatin1String(cameraSlot(side).stopRecordReply));
+    }
+}

@@ -1,0 +1,140 @@
+#include "quorl_socket.h"
+
+#include <QSize>
+#include <QThread>
+
+#include <optional>
+
+namespace {
+
+constexpr int deskewOffWaitMs = 200;
+// "setScanSize" and one separator character come before the area name.
+constexpr int areaNameOffset = 12;
+
+// Left, top, width and height as the library takes them.
+struct Area
+{
+    int left;
+    int top;
+    int width;
+    int height;
+};
+
+QSize videoSize(QuorlVideo video)
+{
+    return {QuorlVideo_GetWidth(video), QuorlVideo_GetHeight(video)};
+}
+
+// The named document area of a frame of the given size; none for an unknown name.
+std::optional<Area> documentArea(const QString &area, const QSize &frame)
+{
+    const int w = frame.width();
+    const int h = frame.height();
+    if (area == QLatin1String("A5"))
+        return Area{w * 3 / 22, h * 3 / 22, w * 8 / 11, h * 8 / 11};
+    if (area == QLatin1String("A4"))
+        return Area{w / 80, h / 50, w * 39 / 40, h * 39 / 40};
+    if (area == QLatin1String("card"))
+        return Area{w * 9 / 26, h * 11 / 30, w * 4 / 13, h * 4 / 15};
+    return std::nullopt;
+}
+
+// The page's sizes are computed wide, so that no text it sends can overflow them.
+Area centredRect(qint64 width, qint64 height, const QSize &frame)
+{
+    qint64 dx = frame.width() - width;
+    qint64 dy = frame.height() - height;
+    if (dx < 0)
+        dx = frame.width();
+    if (dy < 0)
+        dy = frame.height();
+    return {int(dx / 2), int(dy / 2), int(width), int(height)};
+}
+
+// A rectangle as large as the page asks, shrunk to the frame on its longer side.
+Area secondaryCentredRect(qint64 width, qint64 height, const QSize &frame)
+{
+    const qint64 frameWidth = frame.width();
+    const qint64 frameHeight = frame.height();
+    if (width > height) {
+        if (frameWidth - width < 0)
+            width = frameWidth;
+        if (frameHeight - height < 0)
+            height = frameHeight * width / height;
+    } else {
+        if (frameHeight - height < 0)
+            height = frameHeight;
+        if (frameWidth - width < 0)
+            width = frameHeight * height / width;
+    }
+    return {int((frameWidth - width) / 2), int((frameHeight - height) / 2), int(width), int(height)};
+}
+
+// The view shows the rectangle over its video.
+void showSelection(QuorlView view, const Area &area)
+{
+    QuorlRect rect = QuorlGlobal_CreateRect(area.left, area.top, area.width, area.height);
+    if (!rect)
+        return;
+    QuorlView_SetState(view, QUORL_VIEW_STATE_SELECT);
+    QuorlView_SetSelectedRect(view, rect);
+    QuorlRect_Release(rect);
+}
+
+} // namespace
+
+// The action text names the area after the command: setScanSize:A4, setScanSize:ori, ...
+HandlerEnd quorl_socket::setScanSize(const QString &action)
+{
+    if (!priVideo || !priView)
+        return HandlerEnd::ReturnedEarly;
+    QuorlVideo_DisableDeskew(priVideo);
+    QThread::msleep(deskewOffWaitMs);
+    const QString area = action.mid(areaNameOffset);
+    if (const std::optional<Area> rect = documentArea(area, videoSize(priVideo)))
+        showSelection(priView, *rect);
+    else if (area == QLatin1String("ori"))
+        QuorlView_SetState(priView, QUORL_VIEW_STATE_VIDEO);
+    return HandlerEnd::Finished;
+}
+
+// type2, type3: width and height of the rectangle; a type4 removes it.
+HandlerEnd quorl_socket::setScanSizePri(const CommandArgs &args)
+{
+    if (!priDevice || !priVideo || !priView)
+        return HandlerEnd::Finished;
+    if (!args.type4.isEmpty())
+        QuorlView_SetState(priView, QUORL_VIEW_STATE_VIDEO);
+    else
+        showSelection(priView, centredRect(args.type2.toInt(), args.type3.toInt(), videoSize(priVideo)));
+    return HandlerEnd::Finished;
+}
+
+// The secondary view, and the primary view when a secondary-type camera sits in the primary slot.
+HandlerEnd quorl_socket::setScanSizeSub(const CommandArgs &args)
+{
+    const bool remove = !args.type4.isEmpty();
+    const qint64 width = args.type2.toInt();
+    const qint64 height = args.type3.toInt();
+    if (subVideo && subView) {
+        if (remove)
+            QuorlView_SetState(subView, QUORL_VIEW_STATE_VIDEO);
+        else
+            showSelection(subView, secondaryCentredRect(width, height, videoSize(subVideo)));
+    }
+    if (primaryHasSecondaryTypeVideo()) {
+        if (remove)
+            QuorlView_SetState(priView, QUORL_VIEW_STATE_VIDEO);
+        else
+            showSelection(priView, secondaryCentredRect(width, height, videoSize(priVideo)));
+    }
+    return HandlerEnd::Finished;
+}
+
+bool quorl_socket::primaryHasSecondaryTypeVideo()
+{
+    if (!priDevice)
+        return false;
+    const int type = QuorlDevice_GetQuorlType(priDevice);
+    return (type == QUORL_DEVICE_TYPE_SECONDARY || type == QUORL_DEVICE_TYPE_INFRARED) && priVideo && priView;
+}
