@@ -315,7 +315,11 @@ void PreviewTest::liveness()
     page->clearSignals();
 
     QVERIFY(page->call("get_actionType", {"startLive"}));
-    QCOMPARE(replies(*page), startReply.isEmpty() ? QStringList() : QStringList{startReply});
+    // The library's answer may already be in when the call returns on a loaded machine.
+    const QStringList startReplies = replies(*page);
+    QCOMPARE(startReplies.mid(0, 1), startReply.isEmpty() ? QStringList() : QStringList{startReply});
+    for (const QString &later : startReplies.mid(1))
+        QVERIFY2(later.startsWith(QLatin1String("liveCallback_")), qPrintable(later));
     if (liveFace) {
         QVERIFY(page->waitFor([&] { return replies(*page).contains("liveCallback_success!"); }));
     } else if (startReply == QLatin1String("startLive_success!")) {

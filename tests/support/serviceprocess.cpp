@@ -160,7 +160,7 @@ QProcess::ExitStatus ServiceProcess::exitStatus() const
 
 std::unique_ptr<QProcess> ServiceProcess::launchAnotherInstance(const QString &workingDirectory) const
 {
-    auto process = std::make_unique<QProcess>();
+    auto process = std::make_unique<ChildProcess>();
     process->setProgram(programPath());
     process->setWorkingDirectory(workingDirectory);
     process->setProcessEnvironment(m_environment);

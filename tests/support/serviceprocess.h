@@ -19,6 +19,8 @@
 // TMPDIR, so test programs may run in parallel.
 
 #include <QMap>
+#include "childprocess.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -84,7 +86,7 @@ private:
     bool m_writeIni = true;
     QMap<QString, QString> m_ini;
     QProcessEnvironment m_environment;
-    QProcess m_process;
+    ChildProcess m_process;
 };
 
 // A port that was free a moment ago on 127.0.0.1.
