@@ -7,10 +7,8 @@
 #include "jx.h"
 #include "plugin_api.h"
 #include "plugin_library.h"
-#include "plugin_with_standin.h"
-#include "scratch_environment.h"
+#include "standin_fixture.h"
 #include "thread_creation_failure.h"
-#include "vendor_trace.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -24,9 +22,7 @@
 using namespace quorl::plugin;
 using quorl::test::CallbackRecorder;
 using quorl::test::PluginLibrary;
-using quorl::test::PluginWithStandin;
-using quorl::test::ScratchEnvironment;
-using quorl::test::VendorTrace;
+using quorl::test::StandinFixture;
 
 namespace {
 
@@ -92,64 +88,58 @@ class TestBiokeyReader : public QObject {
   void noCallbackAfterStopOrDeinitReturns();
 
  private:
-  int call(const char* name) const { return m_loaded->plugin().entry<InitFn>(name)(); }
+  int call(const char* name) const { return m_fixture.plugin().entry<InitFn>(name)(); }
   int capture(const Mode& mode, CallbackRecorder* recorder) const {
-    return m_loaded->plugin().entry<CaptureFn>(mode.start)(CallbackRecorder::cardEvent, recorder);
+    return m_fixture.plugin().entry<CaptureFn>(mode.start)(CallbackRecorder::cardEvent, recorder);
   }
   int data(const Mode& mode, unsigned char* buffer) const {
-    return m_loaded->plugin().entry<DataFn>(mode.data)(buffer);
+    return m_fixture.plugin().entry<DataFn>(mode.data)(buffer);
   }
-  JxImage* takeImage() const { return m_loaded->plugin().entry<ImageFn>("GetBiokeyImage")(); }
+  JxImage* takeImage() const { return m_fixture.plugin().entry<ImageFn>("GetBiokeyImage")(); }
   void layFinger(const QByteArray& image) const {
-    m_loaded->standin().entry<decltype(ZAZSim_SetFinger)>("ZAZSim_SetFinger")(
+    m_fixture.standin().entry<decltype(ZAZSim_SetFinger)>("ZAZSim_SetFinger")(
         reinterpret_cast<const unsigned char*>(image.constData()), image.size());
   }
-  void liftFinger() const { m_loaded->standin().entry<decltype(ZAZSim_SetFinger)>("ZAZSim_SetFinger")(nullptr, -1); }
+  void liftFinger() const { m_fixture.standin().entry<decltype(ZAZSim_SetFinger)>("ZAZSim_SetFinger")(nullptr, -1); }
   void forceResult(const char* function, int result) const {
-    m_loaded->standin().entry<decltype(ZAZSim_SetResult)>("ZAZSim_SetResult")(function, result);
+    m_fixture.standin().entry<decltype(ZAZSim_SetResult)>("ZAZSim_SetResult")(function, result);
   }
-  int sensorReads() const { return m_trace.count(kVendor, QStringLiteral("ZAZGetImage")); }
+  int sensorReads() const { return m_fixture.trace().count(kVendor, QStringLiteral("ZAZGetImage")); }
   bool waitForSensorReads(int reads) const {
     const int target = sensorReads() + reads;
     return QTest::qWaitFor([&] { return sensorReads() >= target; }, 10000);
   }
-  QStringList log() const { return m_scratch->pluginLogMessages(); }
+  QStringList log() const { return m_fixture.scratch().pluginLogMessages(); }
 
-  std::unique_ptr<PluginWithStandin> m_loaded;
-  std::unique_ptr<ScratchEnvironment> m_scratch;
-  VendorTrace m_trace;
+  StandinFixture m_fixture{kPlugin, kVendor, "ZAZSim_Reset", "DeinitBiokey"};
 };
 
 void TestBiokeyReader::initTestCase() {
-  QVERIFY2(m_trace.isValid(), "QUORL_TRACE is not set");
-  m_loaded = std::make_unique<PluginWithStandin>(kPlugin, kVendor);
-  QVERIFY2(m_loaded->isLoaded(), qPrintable(m_loaded->errorString()));
+  QVERIFY2(m_fixture.trace().isValid(), "QUORL_TRACE is not set");
+  QVERIFY2(m_fixture.load(), qPrintable(m_fixture.loadError()));
 }
 
 // Unloading the stand-in reports every handle the plug-in left open.
 void TestBiokeyReader::cleanupTestCase() {
-  m_loaded->unload();
-  QCOMPARE(m_trace.errors(), QStringList());
+  m_fixture.unload();
+  QCOMPARE(m_fixture.trace().errors(), QStringList());
 }
 
 void TestBiokeyReader::init() {
-  m_scratch = std::make_unique<ScratchEnvironment>();
-  m_loaded->standin().entry<decltype(ZAZSim_Reset)>("ZAZSim_Reset")();
-  m_trace.clear();
+  m_fixture.startTest();
 }
 
 void TestBiokeyReader::cleanup() {
   forceResult("ZAZCloseDeviceEx", 0);
-  while (call("DeinitBiokey") == 0) {
-  }
-  QCOMPARE(m_trace.errors(), QStringList());
+  m_fixture.deinitAll();
+  QCOMPARE(m_fixture.trace().errors(), QStringList());
   // Every hand-over file and the private folder went with the instance.
-  QCOMPARE(m_scratch->tempEntries(), QStringList());
-  m_scratch.reset();
+  QCOMPARE(m_fixture.scratch().tempEntries(), QStringList());
+  m_fixture.finishTest();
 }
 
 void TestBiokeyReader::exportsOnlyTheBiokeyFamily() {
-  QCOMPARE(quorl::test::exportedFunctions(m_loaded->plugin().path()),
+  QCOMPARE(quorl::test::exportedFunctions(m_fixture.plugin().path()),
            QStringList({"BiokeyVerify", "DeinitBiokey", "GetBiokeyFeature", "GetBiokeyFeatureData", "GetBiokeyImage",
                         "GetBiokeyTemplate", "GetBiokeyTemplateData", "InitBiokey", "StopGetBiokeyFeature",
                         "StopGetBiokeyTemplate"}));
@@ -165,7 +155,7 @@ void TestBiokeyReader::everyExportFailsWithoutAnInstance() {
   }
   QCOMPARE(takeImage(), nullptr);
   QCOMPARE(call("BiokeyVerify"), -1);
-  QCOMPARE(m_trace.calls(kVendor), QStringList());
+  QCOMPARE(m_fixture.trace().calls(kVendor), QStringList());
 }
 
 void TestBiokeyReader::opensTheFirstSettingThatAnswers_data() {
@@ -186,21 +176,21 @@ void TestBiokeyReader::opensTheFirstSettingThatAnswers() {
   QFETCH(int, baudCode);
   QFETCH(int, attempts);
   QFETCH(int, closedPorts);
-  m_loaded->standin().entry<decltype(ZAZSim_SetModule)>("ZAZSim_SetModule")(deviceType, baudCode);
+  m_fixture.standin().entry<decltype(ZAZSim_SetModule)>("ZAZSim_SetModule")(deviceType, baudCode);
   const bool found = deviceType >= 0;
   QCOMPARE(call("InitBiokey"), found ? 0 : -1);
 
   QStringList tried;
-  for (const QString& line : m_trace.calls(kVendor, "ZAZOpenDeviceEx"))
+  for (const QString& line : m_fixture.trace().calls(kVendor, "ZAZOpenDeviceEx"))
     tried << line.section(" = ", 0, 0);
   QCOMPARE(tried, kOpenAttempts.mid(0, attempts));
-  QCOMPARE(m_trace.count(kVendor, "ZAZCloseDeviceEx"), closedPorts);
+  QCOMPARE(m_fixture.trace().count(kVendor, "ZAZCloseDeviceEx"), closedPorts);
   // Each failed try is logged with the module's own code.
   QCOMPARE(log().filter("[4] (JXRbiokeyImpl::Init) ZAZOpenDeviceEx eror(1)").size(), found ? attempts - 1 : attempts);
   QVERIFY(log().contains(found ? "[1] (JXRbiokeyImpl::Init) init biokey success"
                                : "[1] (JXRbiokeyImpl::Init) init biokey failed"));
   QCOMPARE(call("DeinitBiokey"), found ? 0 : -1);
-  QCOMPARE(m_trace.count(kVendor, "ZAZCloseDeviceEx"), closedPorts + (found ? 1 : 0));
+  QCOMPARE(m_fixture.trace().count(kVendor, "ZAZCloseDeviceEx"), closedPorts + (found ? 1 : 0));
   if (found)
     QVERIFY(log().contains("[1] (JXRbiokeyImpl::Deinit) deinit biokey success"));
 }
@@ -215,8 +205,8 @@ void TestBiokeyReader::useCountKeepsOneModuleOpen() {
   QVERIFY(events.waitForCount(1));
   QCOMPARE(call("DeinitBiokey"), 0);
   QCOMPARE(call("DeinitBiokey"), -1);
-  QCOMPARE(m_trace.count(kVendor, "ZAZOpenDeviceEx"), 1);
-  QCOMPARE(m_trace.count(kVendor, "ZAZCloseDeviceEx"), 1);
+  QCOMPARE(m_fixture.trace().count(kVendor, "ZAZOpenDeviceEx"), 1);
+  QCOMPARE(m_fixture.trace().count(kVendor, "ZAZCloseDeviceEx"), 1);
   const QStringList lines = log().filter("(JXRbiokeyImpl::Deinit)");
   QCOMPARE(lines.mid(0, 4), QStringList({"[1] (JXRbiokeyImpl::Deinit)111", "[1] (JXRbiokeyImpl::Deinit)222",
                                          "[1] (JXRbiokeyImpl::Deinit)333", "[1] (JXRbiokeyImpl::Deinit)4444"}));
@@ -271,7 +261,7 @@ void TestBiokeyReader::capturesTemplatesAndFeatures() {
   QCOMPARE(takeImage(), nullptr);
 
   // What the module was asked, and the hand-over file: in a private folder, gone after use.
-  const QStringList calls = m_trace.calls(kVendor);
+  const QStringList calls = m_fixture.trace().calls(kVendor);
   const int written = calls.indexOf(QRegularExpression("^ZAZImgData2BMP\\(.*\\) = 0$"));
   QVERIFY(written > 0);
   QStringList steps = calls.mid(written + 1, moduleSteps.size());
@@ -280,7 +270,7 @@ void TestBiokeyReader::capturesTemplatesAndFeatures() {
   const QString path = calls[written].section('(', 1).section(')', 0, 0);
   const QFileInfo file(path);
   QCOMPARE(file.fileName(), handOverFile);
-  QCOMPARE(QFileInfo(file.absolutePath()).absolutePath(), m_scratch->tempFolder());
+  QCOMPARE(QFileInfo(file.absolutePath()).absolutePath(), m_fixture.scratch().tempFolder());
   struct stat folder {};
   QCOMPARE(::stat(QFile::encodeName(file.absolutePath()).constData(), &folder), 0);
   QCOMPARE(folder.st_mode & 0777, 0700u);
@@ -357,8 +347,8 @@ void TestBiokeyReader::failedCaptureStepsLogTheVendorCode() {
 void TestBiokeyReader::captureWithoutCallbackStoresNothing() {
   QCOMPARE(call("InitBiokey"), 0);
   layFinger(finger(2));
-  QCOMPARE(m_loaded->plugin().entry<CaptureFn>("GetBiokeyTemplate")(nullptr, nullptr), 0);
-  QTRY_VERIFY(m_trace.count(kVendor, "ZAZLoadChar") >= 2);  // the captures ran
+  QCOMPARE(m_fixture.plugin().entry<CaptureFn>("GetBiokeyTemplate")(nullptr, nullptr), 0);
+  QTRY_VERIFY(m_fixture.trace().count(kVendor, "ZAZLoadChar") >= 2);  // the captures ran
   QCOMPARE(call("StopGetBiokeyTemplate"), 0);
   QCOMPARE(data(kTemplate, nullptr), 1);
   QCOMPARE(takeImage(), nullptr);
@@ -437,7 +427,7 @@ void TestBiokeyReader::captureThatCannotStartItsThreadFails() {
   QVERIFY(features.waitForCount(2));
   QCOMPARE(call("StopGetBiokeyFeature"), 0);
   QCOMPARE(templates.count(), 0);
-  QCOMPARE(m_trace.count(kVendor, "ZAZStoreChar"), 0);
+  QCOMPARE(m_fixture.trace().count(kVendor, "ZAZStoreChar"), 0);
 }
 
 void TestBiokeyReader::stopWithoutCaptureFails() {
@@ -468,7 +458,7 @@ void TestBiokeyReader::noCallbackAfterStopOrDeinitReturns() {
   QCOMPARE(events.count(), 1);
   QCOMPARE(sensorReads(), reads);
   if (stop == "DeinitBiokey")
-    QVERIFY(m_trace.calls(kVendor).last().startsWith("ZAZCloseDeviceEx("));
+    QVERIFY(m_fixture.trace().calls(kVendor).last().startsWith("ZAZCloseDeviceEx("));
 }
 
 QTEST_GUILESS_MAIN(TestBiokeyReader)

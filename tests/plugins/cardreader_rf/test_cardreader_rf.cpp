@@ -7,9 +7,7 @@
 #include "plugin_api.h"
 #include "plugin_copy.h"
 #include "plugin_library.h"
-#include "plugin_with_standin.h"
-#include "scratch_environment.h"
-#include "vendor_trace.h"
+#include "standin_fixture.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -22,9 +20,7 @@
 using namespace quorl::plugin;
 using quorl::test::CallbackRecorder;
 using quorl::test::PluginLibrary;
-using quorl::test::PluginWithStandin;
-using quorl::test::ScratchEnvironment;
-using quorl::test::VendorTrace;
+using quorl::test::StandinFixture;
 
 namespace {
 
@@ -73,22 +69,22 @@ class TestCardreaderRf : public QObject {
   void noCallbackAfterStopOrDeinitReturns();
 
  private:
-  int call(const char* name) const { return m_loaded->plugin().entry<InitFn>(name)(); }
-  int get(const char* name, char* buffer) const { return m_loaded->plugin().entry<GetterFn>(name)(buffer); }
+  int call(const char* name) const { return m_fixture.plugin().entry<InitFn>(name)(); }
+  int get(const char* name, char* buffer) const { return m_fixture.plugin().entry<GetterFn>(name)(buffer); }
   int start(CallbackRecorder* recorder) const {
-    return m_loaded->plugin().entry<StartFn>("ReaderStart")(CallbackRecorder::readerEvent, recorder);
+    return m_fixture.plugin().entry<StartFn>("ReaderStart")(CallbackRecorder::readerEvent, recorder);
   }
   void setCard(int kind, const QByteArray& bytes) const {
-    m_loaded->standin().entry<decltype(RF668Sim_SetCard)>("RF668Sim_SetCard")(
+    m_fixture.standin().entry<decltype(RF668Sim_SetCard)>("RF668Sim_SetCard")(
         kind, reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size());
   }
   void removeCard(int kind) const {
-    m_loaded->standin().entry<decltype(RF668Sim_SetCard)>("RF668Sim_SetCard")(kind, nullptr, -1);
+    m_fixture.standin().entry<decltype(RF668Sim_SetCard)>("RF668Sim_SetCard")(kind, nullptr, -1);
   }
   void forceResult(const char* function, int result) const {
-    m_loaded->standin().entry<decltype(RF668Sim_SetResult)>("RF668Sim_SetResult")(function, result);
+    m_fixture.standin().entry<decltype(RF668Sim_SetResult)>("RF668Sim_SetResult")(function, result);
   }
-  int polls() const { return m_trace.count(kVendor, QStringLiteral("RF668_CpuCardColdReset")); }
+  int polls() const { return m_fixture.trace().count(kVendor, QStringLiteral("RF668_CpuCardColdReset")); }
   // Lets the poll thread run `passes` more full passes over the four cards.
   bool waitForPasses(int passes) const {
     const int target = polls() + passes + 1;
@@ -101,38 +97,32 @@ class TestCardreaderRf : public QObject {
     return result < 0 ? QString() : QString::fromLatin1(buffer);
   }
 
-  std::unique_ptr<PluginWithStandin> m_loaded;
-  std::unique_ptr<ScratchEnvironment> m_scratch;
-  VendorTrace m_trace;
+  StandinFixture m_fixture{kPlugin, kVendor, "RF668Sim_Reset", "DeinitReader"};
 };
 
 void TestCardreaderRf::initTestCase() {
-  QVERIFY2(m_trace.isValid(), "QUORL_TRACE is not set");
-  m_loaded = std::make_unique<PluginWithStandin>(kPlugin, kVendor);
-  QVERIFY2(m_loaded->isLoaded(), qPrintable(m_loaded->errorString()));
+  QVERIFY2(m_fixture.trace().isValid(), "QUORL_TRACE is not set");
+  QVERIFY2(m_fixture.load(), qPrintable(m_fixture.loadError()));
 }
 
 // Unloading the stand-in reports every handle the plug-in left open.
 void TestCardreaderRf::cleanupTestCase() {
-  m_loaded->unload();
-  QCOMPARE(m_trace.errors(), QStringList());
+  m_fixture.unload();
+  QCOMPARE(m_fixture.trace().errors(), QStringList());
 }
 
 void TestCardreaderRf::init() {
-  m_scratch = std::make_unique<ScratchEnvironment>();
-  m_loaded->standin().entry<decltype(RF668Sim_Reset)>("RF668Sim_Reset")();
-  m_trace.clear();
+  m_fixture.startTest();
 }
 
 void TestCardreaderRf::cleanup() {
-  while (call("DeinitReader") == 0) {
-  }
-  QCOMPARE(m_trace.errors(), QStringList());
-  m_scratch.reset();
+  m_fixture.deinitAll();
+  QCOMPARE(m_fixture.trace().errors(), QStringList());
+  m_fixture.finishTest();
 }
 
 void TestCardreaderRf::exportsOnlyTheReaderFamily() {
-  QCOMPARE(quorl::test::exportedFunctions(m_loaded->plugin().path()),
+  QCOMPARE(quorl::test::exportedFunctions(m_fixture.plugin().path()),
            QStringList({"DeinitReader", "InitReader", "ReaderGetCpuCreditCardNumber", "ReaderGetCpuId", "ReaderGetM1Id",
                         "ReaderGetMemoryId", "ReaderStart", "ReaderStop"}));
 }
@@ -144,7 +134,7 @@ void TestCardreaderRf::everyExportFailsWithoutAnInstance() {
   QCOMPARE(call("ReaderStop"), -1);
   for (const char* getter : {"ReaderGetCpuId", "ReaderGetCpuCreditCardNumber", "ReaderGetM1Id", "ReaderGetMemoryId"})
     QCOMPARE(get(getter, nullptr), -1);
-  QCOMPARE(m_trace.calls(kVendor), QStringList());
+  QCOMPARE(m_fixture.trace().calls(kVendor), QStringList());
 }
 
 void TestCardreaderRf::initFailsWithoutAUsableLibrary_data() {
@@ -158,7 +148,7 @@ void TestCardreaderRf::initFailsWithoutAUsableLibrary_data() {
 void TestCardreaderRf::initFailsWithoutAUsableLibrary() {
   QFETCH(QString, library);
   QFETCH(QString, logLine);
-  const QString folder = m_scratch->root() + "/plugin";
+  const QString folder = m_fixture.scratch().root() + "/plugin";
   QMap<QString, QString> besideIt;
   if (!library.isEmpty())
     besideIt.insert(kVendor, library);
@@ -170,7 +160,7 @@ void TestCardreaderRf::initFailsWithoutAUsableLibrary() {
   QCOMPARE(copy.entry<InitFn>("InitReader")(), -1);
   QCOMPARE(copy.entry<InitFn>("DeinitReader")(), -1);
   QCOMPARE(copy.entry<GetterFn>("ReaderGetM1Id")(nullptr), -1);
-  QVERIFY(m_scratch->pluginLogMessages().contains(logLine));
+  QVERIFY(m_fixture.scratch().pluginLogMessages().contains(logLine));
 
   // The next Init tries again from scratch.
   QFile::remove(folder + "/" + kVendor);
@@ -192,17 +182,17 @@ void TestCardreaderRf::initFailsWhenTheReaderDoesNotOpen() {
   QFETCH(int, handleLeft);
   forceResult("RF668_OpenRU", 4);
   if (touchesHandle)
-    m_loaded->standin().entry<decltype(RF668Sim_SetFailedOpenHandle)>("RF668Sim_SetFailedOpenHandle")(handleLeft);
+    m_fixture.standin().entry<decltype(RF668Sim_SetFailedOpenHandle)>("RF668Sim_SetFailedOpenHandle")(handleLeft);
 
   QCOMPARE(call("InitReader"), -1);
   QCOMPARE(call("DeinitReader"), -1);
   QCOMPARE(get("ReaderGetCpuId", nullptr), -1);
-  QCOMPARE(m_trace.calls(kVendor).size(), 1);  // the open, and nothing on a reader that is not there
-  QVERIFY(!m_scratch->pluginLog().contains("Init reader Success"));
+  QCOMPARE(m_fixture.trace().calls(kVendor).size(), 1);  // the open, and nothing on a reader that is not there
+  QVERIFY(!m_fixture.scratch().pluginLog().contains("Init reader Success"));
 
   forceResult("RF668_OpenRU", 0);
   QCOMPARE(call("InitReader"), 0);
-  QVERIFY(m_scratch->pluginLog().contains("(JXRreaderImpl::Init) Init reader Success"));
+  QVERIFY(m_fixture.scratch().pluginLog().contains("(JXRreaderImpl::Init) Init reader Success"));
 }
 
 void TestCardreaderRf::useCountKeepsOneReaderOpen() {
@@ -216,8 +206,8 @@ void TestCardreaderRf::useCountKeepsOneReaderOpen() {
   QCOMPARE(call("DeinitReader"), 0);
   QCOMPARE(call("DeinitReader"), -1);
   QCOMPARE(get("ReaderGetM1Id", nullptr), -1);
-  QCOMPARE(m_trace.count(kVendor, "RF668_OpenRU"), 1);
-  QCOMPARE(m_trace.count(kVendor, "RF668_CloseRU"), 1);
+  QCOMPARE(m_fixture.trace().count(kVendor, "RF668_OpenRU"), 1);
+  QCOMPARE(m_fixture.trace().count(kVendor, "RF668_CloseRU"), 1);
 }
 
 void TestCardreaderRf::reportsEachKindOfCard_data() {
@@ -266,7 +256,7 @@ void TestCardreaderRf::reportsEachKindOfCard() {
       QCOMPARE(get(other, nullptr), -1);
   QCOMPARE(get("ReaderGetCpuCreditCardNumber", nullptr), -1);
   // Card ids stay out of the log in the clear.
-  const QByteArray log = m_scratch->pluginLog();
+  const QByteArray log = m_fixture.scratch().pluginLog();
   QVERIFY(!log.contains(id.toLatin1()));
   QVERIFY(log.contains(id.right(4).toLatin1()));
 }
@@ -377,7 +367,7 @@ void TestCardreaderRf::stopForgetsAllButTheContactCard() {
   QCOMPARE(get("ReaderGetMemoryId", nullptr), -1);
   // The poll ended by halting the cards and powering the contact card off.
   for (const char* entry : {"RF668_S50Halt", "RF668_TypeA_Halt", "RF668_CpuCardPowerOff"})
-    QCOMPARE(m_trace.count(kVendor, entry), 1);
+    QCOMPARE(m_fixture.trace().count(kVendor, entry), 1);
 
   QCOMPARE(start(&events), 0);
   QVERIFY(events.waitForCount(7));
@@ -391,7 +381,7 @@ void TestCardreaderRf::stopForgetsAllButTheContactCard() {
 void TestCardreaderRf::startAndStopRules() {
   QCOMPARE(call("InitReader"), 0);
   CallbackRecorder first, second;
-  QCOMPARE(m_loaded->plugin().entry<StartFn>("ReaderStart")(nullptr, &first), -1);
+  QCOMPARE(m_fixture.plugin().entry<StartFn>("ReaderStart")(nullptr, &first), -1);
   QCOMPARE(call("ReaderStop"), -1);
   QCOMPARE(start(&first), 0);
   QCOMPARE(start(&second), -1);
@@ -426,7 +416,7 @@ void TestCardreaderRf::noCallbackAfterStopOrDeinitReturns() {
   QCOMPARE(events.count(), 1);
   QCOMPARE(polls(), pollsAfterStop);
   if (stop == "DeinitReader") {
-    const QStringList calls = m_trace.calls(kVendor);
+    const QStringList calls = m_fixture.trace().calls(kVendor);
     QVERIFY(calls.last().startsWith("RF668_CloseRU("));  // closed after the poll had ended
     QVERIFY(calls.indexOf(QRegularExpression("^RF668_CpuCardPowerOff.*")) < calls.size() - 1);
   }

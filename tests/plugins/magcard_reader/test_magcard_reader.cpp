@@ -7,9 +7,7 @@
 #include "plugin_api.h"
 #include "plugin_copy.h"
 #include "plugin_library.h"
-#include "plugin_with_standin.h"
-#include "scratch_environment.h"
-#include "vendor_trace.h"
+#include "standin_fixture.h"
 
 #include <QFile>
 #include <QtTest>
@@ -22,9 +20,7 @@
 using namespace quorl::plugin;
 using quorl::test::CallbackRecorder;
 using quorl::test::PluginLibrary;
-using quorl::test::PluginWithStandin;
-using quorl::test::ScratchEnvironment;
-using quorl::test::VendorTrace;
+using quorl::test::StandinFixture;
 
 namespace {
 
@@ -77,19 +73,19 @@ class TestMagcardReader : public QObject {
   void noCallbackAfterStopOrDeinitReturns();
 
  private:
-  int call(const char* name) const { return m_loaded->plugin().entry<InitFn>(name)(); }
+  int call(const char* name) const { return m_fixture.plugin().entry<InitFn>(name)(); }
   int start(CallbackRecorder* recorder) const {
-    return m_loaded->plugin().entry<StartFn>("MagneticCardReaderStart")(CallbackRecorder::cardEvent, recorder);
+    return m_fixture.plugin().entry<StartFn>("MagneticCardReaderStart")(CallbackRecorder::cardEvent, recorder);
   }
   int getData(int track, char* buffer) const {
-    return m_loaded->plugin().entry<GetDataFn>("MagneticCardGetData")(track, buffer);
+    return m_fixture.plugin().entry<GetDataFn>("MagneticCardGetData")(track, buffer);
   }
-  int getNumber(char* buffer) const { return m_loaded->plugin().entry<GetNumberFn>("MagneticCardGetNumber")(buffer); }
+  int getNumber(char* buffer) const { return m_fixture.plugin().entry<GetNumberFn>("MagneticCardGetNumber")(buffer); }
   void swipeCard(const QByteArray& text) const {
-    m_loaded->standin().entry<decltype(Lib100Sim_Swipe)>("Lib100Sim_Swipe")(text);
+    m_fixture.standin().entry<decltype(Lib100Sim_Swipe)>("Lib100Sim_Swipe")(text);
   }
-  int pending() const { return m_loaded->standin().entry<decltype(Lib100Sim_Pending)>("Lib100Sim_Pending")(); }
-  int polls() const { return m_trace.count(kVendor, QStringLiteral("getPlainData")); }
+  int pending() const { return m_fixture.standin().entry<decltype(Lib100Sim_Pending)>("Lib100Sim_Pending")(); }
+  int polls() const { return m_fixture.trace().count(kVendor, QStringLiteral("getPlainData")); }
   // Waits until every swipe was fetched and one more poll has passed.
   bool waitUntilFetched() const {
     if (!QTest::qWaitFor([&] { return pending() == 0; }, 10000))
@@ -109,39 +105,33 @@ class TestMagcardReader : public QObject {
     return getNumber(buffer) < 0 ? QString() : QString::fromLatin1(buffer);
   }
 
-  std::unique_ptr<PluginWithStandin> m_loaded;
-  std::unique_ptr<ScratchEnvironment> m_scratch;
-  VendorTrace m_trace;
+  StandinFixture m_fixture{kPlugin, kVendor, "Lib100Sim_Reset", "DeinitMagneticCard"};
 };
 
 void TestMagcardReader::initTestCase() {
-  QVERIFY2(m_trace.isValid(), "QUORL_TRACE is not set");
-  m_loaded = std::make_unique<PluginWithStandin>(kPlugin, kVendor);
-  QVERIFY2(m_loaded->isLoaded(), qPrintable(m_loaded->errorString()));
+  QVERIFY2(m_fixture.trace().isValid(), "QUORL_TRACE is not set");
+  QVERIFY2(m_fixture.load(), qPrintable(m_fixture.loadError()));
 }
 
 // Unloading the stand-in reports every handle the plug-in left open.
 void TestMagcardReader::cleanupTestCase() {
-  m_loaded->unload();
-  QCOMPARE(m_trace.errors(), QStringList());
+  m_fixture.unload();
+  QCOMPARE(m_fixture.trace().errors(), QStringList());
 }
 
 void TestMagcardReader::init() {
-  m_scratch = std::make_unique<ScratchEnvironment>();
-  m_loaded->standin().entry<decltype(Lib100Sim_Reset)>("Lib100Sim_Reset")();
-  m_trace.clear();
+  m_fixture.startTest();
   g_userCalls = 0;
   g_lastUser = nullptr;
 }
 
 void TestMagcardReader::cleanup() {
-  while (call("DeinitMagneticCard") == 0) {
-  }
-  m_scratch.reset();
+  m_fixture.deinitAll();
+  m_fixture.finishTest();
 }
 
 void TestMagcardReader::exportsOnlyTheMagneticCardFamily() {
-  QCOMPARE(quorl::test::exportedFunctions(m_loaded->plugin().path()),
+  QCOMPARE(quorl::test::exportedFunctions(m_fixture.plugin().path()),
            QStringList({"DeinitMagneticCard", "InitMagneticCard", "MagneticCardGetData", "MagneticCardGetNumber",
                         "MagneticCardReaderStart", "MagneticCardReaderStop"}));
 }
@@ -153,7 +143,7 @@ void TestMagcardReader::everyExportFailsWithoutAnInstance() {
   QCOMPARE(call("MagneticCardReaderStop"), -1);
   QCOMPARE(getData(0, nullptr), -1);
   QCOMPARE(getNumber(nullptr), -1);
-  QCOMPARE(m_trace.calls(kVendor), QStringList());
+  QCOMPARE(m_fixture.trace().calls(kVendor), QStringList());
 }
 
 void TestMagcardReader::initFailsWithoutAUsableLibrary_data() {
@@ -169,7 +159,7 @@ void TestMagcardReader::initFailsWithoutAUsableLibrary_data() {
 void TestMagcardReader::initFailsWithoutAUsableLibrary() {
   QFETCH(QString, library);
   QFETCH(QString, logLine);
-  const QString folder = m_scratch->root() + "/plugin";
+  const QString folder = m_fixture.scratch().root() + "/plugin";
   QMap<QString, QString> besideIt;
   if (!library.isEmpty())
     besideIt.insert(kVendor, library);
@@ -181,7 +171,8 @@ void TestMagcardReader::initFailsWithoutAUsableLibrary() {
   QCOMPARE(copy.entry<InitFn>("InitMagneticCard")(), -1);
   QCOMPARE(copy.entry<InitFn>("DeinitMagneticCard")(), -1);
   QCOMPARE(copy.entry<GetNumberFn>("MagneticCardGetNumber")(nullptr), -1);
-  QVERIFY2(m_scratch->pluginLogMessages().contains(logLine), qPrintable(m_scratch->pluginLogMessages().join('\n')));
+  QVERIFY2(m_fixture.scratch().pluginLogMessages().contains(logLine),
+           qPrintable(m_fixture.scratch().pluginLogMessages().join('\n')));
 
   // The next Init tries again from scratch.
   QFile::remove(folder + "/" + kVendor);
@@ -191,11 +182,12 @@ void TestMagcardReader::initFailsWithoutAUsableLibrary() {
 }
 
 void TestMagcardReader::initFailsWhenTheOutputStaysOn() {
-  m_loaded->standin().entry<decltype(Lib100Sim_SetResult)>("Lib100Sim_SetResult")("setOutputOff", 3);
+  m_fixture.standin().entry<decltype(Lib100Sim_SetResult)>("Lib100Sim_SetResult")("setOutputOff", 3);
   QCOMPARE(call("InitMagneticCard"), -1);
   QCOMPARE(call("DeinitMagneticCard"), -1);
-  QVERIFY(m_scratch->pluginLogMessages().contains("[2] (JXRMagneticCardImpl::InitMagneticCard) setOutputOff failed"));
-  QCOMPARE(m_trace.calls(kVendor), QStringList({"setOutputOff() = 3"}));
+  QVERIFY(m_fixture.scratch().pluginLogMessages().contains(
+      "[2] (JXRMagneticCardImpl::InitMagneticCard) setOutputOff failed"));
+  QCOMPARE(m_fixture.trace().calls(kVendor), QStringList({"setOutputOff() = 3"}));
 }
 
 void TestMagcardReader::useCountKeepsOneReader() {
@@ -209,9 +201,9 @@ void TestMagcardReader::useCountKeepsOneReader() {
   QCOMPARE(call("DeinitMagneticCard"), 0);
   QCOMPARE(call("DeinitMagneticCard"), -1);
   QCOMPARE(getData(1, nullptr), -1);
-  QCOMPARE(m_trace.count(kVendor, "setOutputOff"), 1);
-  QVERIFY(
-      m_scratch->pluginLogMessages().contains("[4] (JXRMagneticCardImpl::InitMagneticCard) Init MagneticCard Success"));
+  QCOMPARE(m_fixture.trace().count(kVendor, "setOutputOff"), 1);
+  QVERIFY(m_fixture.scratch().pluginLogMessages().contains(
+      "[4] (JXRMagneticCardImpl::InitMagneticCard) Init MagneticCard Success"));
 }
 
 void TestMagcardReader::cutsTracksAndNumber_data() {
@@ -282,8 +274,9 @@ void TestMagcardReader::cutsTracksAndNumber() {
   QCOMPARE(cardNumber(), number);
 
   // Stripe contents and numbers stay out of the log (its line follows the callback).
-  QTRY_VERIFY(m_scratch->pluginLogMessages().contains("[4] (JXRMagneticCardImpl::ThreadFunc) Detect the MagneticCard"));
-  const QString log = m_scratch->pluginLogMessages().join('\n');
+  QTRY_VERIFY(m_fixture.scratch().pluginLogMessages().contains(
+      "[4] (JXRMagneticCardImpl::ThreadFunc) Detect the MagneticCard"));
+  const QString log = m_fixture.scratch().pluginLogMessages().join('\n');
   for (const QString& secret : {track0, track1, track2, number})
     if (secret.size() > 4)
       QVERIFY2(!log.contains(secret), qPrintable(secret));
@@ -325,7 +318,7 @@ void TestMagcardReader::userValueComesBackUnchanged_data() {
 void TestMagcardReader::userValueComesBackUnchanged() {
   QFETCH(void*, user);
   QCOMPARE(call("InitMagneticCard"), 0);
-  QCOMPARE(m_loaded->plugin().entry<StartFn>("MagneticCardReaderStart")(rememberUser, user), 0);
+  QCOMPARE(m_fixture.plugin().entry<StartFn>("MagneticCardReaderStart")(rememberUser, user), 0);
   swipeCard(kGoodSwipe);
   QTRY_COMPARE(g_userCalls.load(), 1);
   QCOMPARE(g_lastUser.load(), user);
@@ -334,7 +327,7 @@ void TestMagcardReader::userValueComesBackUnchanged() {
 void TestMagcardReader::startAndStopRules() {
   QCOMPARE(call("InitMagneticCard"), 0);
   CallbackRecorder first, second;
-  QCOMPARE(m_loaded->plugin().entry<StartFn>("MagneticCardReaderStart")(nullptr, &first), -1);
+  QCOMPARE(m_fixture.plugin().entry<StartFn>("MagneticCardReaderStart")(nullptr, &first), -1);
   QCOMPARE(call("MagneticCardReaderStop"), -1);
   QCOMPARE(start(&first), 0);
   QCOMPARE(start(&second), -1);

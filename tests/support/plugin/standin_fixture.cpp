@@ -1,0 +1,39 @@
+#include "standin_fixture.h"
+
+namespace quorl::test {
+
+StandinFixture::StandinFixture(const QString& plugin, const QString& standinFile, const char* resetEntry,
+                               const char* deinitEntry)
+    : m_plugin(plugin), m_standinFile(standinFile), m_resetEntry(resetEntry), m_deinitEntry(deinitEntry) {}
+
+bool StandinFixture::load() {
+  m_loaded = std::make_unique<PluginWithStandin>(m_plugin, m_standinFile);
+  return m_loaded->isLoaded();
+}
+
+QString StandinFixture::loadError() const {
+  return m_loaded ? m_loaded->errorString() : QStringLiteral("not loaded");
+}
+
+void StandinFixture::unload() {
+  if (m_loaded)
+    m_loaded->unload();
+}
+
+void StandinFixture::startTest() {
+  m_scratch = std::make_unique<ScratchEnvironment>();
+  standin().entry<void()>(m_resetEntry.constData())();
+  m_trace.clear();
+}
+
+void StandinFixture::deinitAll() const {
+  const auto deinit = plugin().entry<int()>(m_deinitEntry.constData());
+  while (deinit() == 0) {
+  }
+}
+
+void StandinFixture::finishTest() {
+  m_scratch.reset();
+}
+
+}  // namespace quorl::test

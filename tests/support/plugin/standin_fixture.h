@@ -1,0 +1,53 @@
+// What the tests of a plug-in over its vendor stand-in share: the plug-in and
+// stand-in loaded once for the program, and for each test a scratch home, a
+// stand-in back at its start and an empty call trace. The test slots call it
+// and keep their checks.
+#pragma once
+
+#include "plugin_library.h"
+#include "plugin_with_standin.h"
+#include "scratch_environment.h"
+#include "vendor_trace.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+namespace quorl::test {
+
+class StandinFixture {
+ public:
+  // `resetEntry`: the stand-in's void() that restores its simulation;
+  // `deinitEntry`: the plug-in's int() that ends one Init (0 while one was counted).
+  StandinFixture(const QString& plugin, const QString& standinFile, const char* resetEntry, const char* deinitEntry);
+
+  // For initTestCase: false (see loadError()) when the plug-in or its stand-in did not load.
+  bool load();
+  QString loadError() const;
+  // For cleanupTestCase: the plug-in, then the stand-in, which then traces the handles left open.
+  void unload();
+
+  // For init: a new scratch home, the stand-in reset, the trace emptied.
+  void startTest();
+  // For cleanup: ends every Init still counted.
+  void deinitAll() const;
+  // For cleanup, last: drops the scratch home.
+  void finishTest();
+
+  const PluginLibrary& plugin() const { return m_loaded->plugin(); }
+  const PluginLibrary& standin() const { return m_loaded->standin(); }
+  const ScratchEnvironment& scratch() const { return *m_scratch; }
+  const VendorTrace& trace() const { return m_trace; }
+
+ private:
+  QString m_plugin;
+  QString m_standinFile;
+  QByteArray m_resetEntry;
+  QByteArray m_deinitEntry;
+  std::unique_ptr<PluginWithStandin> m_loaded;
+  std::unique_ptr<ScratchEnvironment> m_scratch;
+  VendorTrace m_trace;
+};
+
+}  // namespace quorl::test
