@@ -129,8 +129,8 @@ QUORL_API int QUORL_CALL QuorlDevice_SetCameraControl(QuorlDevice device, int pr
     const rig::CameraSpec *camera = cameraOf(*rig, open);
     if (!camera || rig->fails(call.function(), open->camera))
         return call.answer(0);
-    const rig::CameraControl spec = camera->control(property);
-    if (value < spec.min || value > spec.max)
+    const rig::CameraControl range = camera->control(property);
+    if (value < range.min || value > range.max)
         return call.answer(0);
     setCameraControlValue(open->camera, property, value);
     return call.answer(1);
@@ -143,18 +143,18 @@ QUORL_API int QUORL_CALL QuorlDevice_GetCameraControl(QuorlDevice device, int pr
     const rig::CameraSpec *camera = cameraOf(*rig::currentRig(), open);
     if (!camera)
         return call.answer(0);
-    const rig::CameraControl spec = camera->control(property);
+    const rig::CameraControl range = camera->control(property);
     switch (query) {
     case QUORL_CONTROL_QUERY_MIN:
-        return call.answer(spec.min);
+        return call.answer(range.min);
     case QUORL_CONTROL_QUERY_MAX:
-        return call.answer(spec.max);
+        return call.answer(range.max);
     case QUORL_CONTROL_QUERY_STEP:
-        return call.answer(spec.step);
+        return call.answer(range.step);
     case QUORL_CONTROL_QUERY_DEFAULT:
-        return call.answer(spec.value);
+        return call.answer(range.value);
     case QUORL_CONTROL_QUERY_CURRENT:
-        return call.answer(cameraControlValue(open->camera, property, spec));
+        return call.answer(cameraControlValue(open->camera, property, range));
     default:
         return call.answer(0);
     }

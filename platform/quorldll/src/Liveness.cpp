@@ -17,12 +17,12 @@ void report(const rig::Worker::Token &token, QuorlEventCallback callback, void *
                 return;
             continue;
         }
-        const rig::LivenessSpec spec = *rig->liveness;
-        if (!token.sleepFor(std::chrono::milliseconds(spec.delayMs)))
+        const rig::LivenessSpec scripted = *rig->liveness;
+        if (!token.sleepFor(std::chrono::milliseconds(scripted.delayMs)))
             return;
-        reported = spec.identity;
-        rig::trace::write("callback liveness(" + std::to_string(spec.result) + ", " + rig::trace::pointer(user) + ")");
-        callback(spec.result, user);
+        reported = scripted.identity;
+        rig::trace::write("callback liveness(" + std::to_string(scripted.result) + ", " + rig::trace::pointer(user) + ")");
+        callback(scripted.result, user);
     }
 }
 

@@ -6,12 +6,12 @@ namespace quorl::dll {
 QImage Video::grab() const
 {
     const auto rig = rig::currentRig();
-    const rig::CameraSpec *spec = rig->camera(camera);
-    if (!spec)
+    const rig::CameraSpec *described = rig->camera(camera);
+    if (!described)
         return {};
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count();
     const auto counter = static_cast<quint32>(static_cast<quint64>(seconds * fps) + 1) & 0xffffu;
-    return applyEffects(renderFrame(*spec, size, counter), currentEffects());
+    return applyEffects(renderFrame(*described, size, counter), currentEffects());
 }
 
 QSize Video::frameSize() const

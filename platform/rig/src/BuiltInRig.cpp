@@ -6,14 +6,14 @@ namespace {
 
 CameraSpec camera(const char *name, int type, quint32 color, QMap<int, QVector<QSize>> resolutions)
 {
-    CameraSpec spec;
-    spec.name = QString::fromUtf8(name);
-    spec.type = type;
-    spec.color = color;
-    spec.resolutions = std::move(resolutions);
-    for (auto it = spec.resolutions.cbegin(); it != spec.resolutions.cend(); ++it)
-        spec.subtypes |= it.key();
-    return spec;
+    CameraSpec described;
+    described.name = QString::fromUtf8(name);
+    described.type = type;
+    described.color = color;
+    described.resolutions = std::move(resolutions);
+    for (auto it = described.resolutions.cbegin(); it != described.resolutions.cend(); ++it)
+        described.subtypes |= it.key();
+    return described;
 }
 
 }  // namespace

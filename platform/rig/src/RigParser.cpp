@@ -143,11 +143,11 @@ std::optional<LivenessSpec> toLiveness(const QJsonValue &value)
     if (value.isNull())
         return std::nullopt;
     const QJsonObject object = toObject(value, QStringLiteral("liveness"));
-    LivenessSpec spec;
-    spec.result = object.value(QLatin1String("result")).toInt(spec.result);
-    spec.delayMs = object.value(QLatin1String("delayMs")).toInt(spec.delayMs);
-    spec.identity = QJsonDocument(object).toJson(QJsonDocument::Compact);
-    return spec;
+    LivenessSpec liveness;
+    liveness.result = object.value(QLatin1String("result")).toInt(liveness.result);
+    liveness.delayMs = object.value(QLatin1String("delayMs")).toInt(liveness.delayMs);
+    liveness.identity = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    return liveness;
 }
 
 std::optional<IcCardSpec> toIcCard(const QJsonValue &value)
@@ -157,20 +157,20 @@ std::optional<IcCardSpec> toIcCard(const QJsonValue &value)
     if (card.isUndefined() || card.isNull())
         return std::nullopt;
     const QJsonObject object = toObject(card, QStringLiteral("icReader.card"));
-    IcCardSpec spec;
-    spec.identity = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    IcCardSpec parsed;
+    parsed.identity = QJsonDocument(object).toJson(QJsonDocument::Compact);
     if (object.contains(QLatin1String("cpu"))) {
-        const QJsonObject cpu = toObject(object[QLatin1String("cpu")], QStringLiteral("icReader.card.cpu"));
-        spec.cpu = CpuCardSpec{cpu.value(QLatin1String("number")).toString(),
+        const QJsonObject cpu = toObject(object[QLatin1String("cpu")], QStringLiteral("icReader.parsed.cpu"));
+        parsed.cpu = CpuCardSpec{cpu.value(QLatin1String("number")).toString(),
                                cpu.value(QLatin1String("contactless")).toBool()};
     }
     if (object.contains(QLatin1String("social"))) {
         const QJsonObject social =
-            toObject(object[QLatin1String("social")], QStringLiteral("icReader.card.social"));
-        spec.social = SocialCardSpec{social.value(QLatin1String("name")).toString(),
+            toObject(object[QLatin1String("social")], QStringLiteral("icReader.parsed.social"));
+        parsed.social = SocialCardSpec{social.value(QLatin1String("name")).toString(),
                                      social.value(QLatin1String("number")).toString()};
     }
-    return spec;
+    return parsed;
 }
 
 QMap<QString, FailureSwitch> toFailures(const QJsonValue &value)
