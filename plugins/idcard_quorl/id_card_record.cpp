@@ -10,8 +10,12 @@ namespace {
 
 constexpr size_t kForeignTypeUnit = 124;
 
+std::string rawTextAt(const CardRecord& record, size_t first, size_t count) {
+  return utf8FromUtf16(record.data() + first, count);
+}
+
 std::string textAt(const CardRecord& record, size_t first, size_t count) {
-  return withoutBlanks(utf8FromUtf16(record.data() + first, count));
+  return withoutBlanks(rawTextAt(record, first, count));
 }
 
 }  // namespace
@@ -26,25 +30,25 @@ CardRecord recordFromBytes(const uint8_t (&bytes)[kRecordBytes]) {
 
 bool isForeignRecord(const CardRecord& record) { return record[kForeignTypeUnit] == u'I'; }
 
-// Dates keep their digits; the blanks dropped are the padding after a word such as
-// "长期" in the valid-to date, which would otherwise split a blank-separated card text.
+// Name, address, number and authority lose their padding; the date parts are
+// handed out as the card holds them (a valid-to word such as "长期" keeps its blanks).
 ResidentFields residentFieldsOf(const CardRecord& record) {
   ResidentFields t;
   t[0] = textAt(record, 0, 15);
   t[1] = record[15] == u'1' ? "男" : "女";
   t[2] = nationalityName(static_cast<int>(std::strtol(textAt(record, 16, 2).c_str(), nullptr, 10)));
-  t[3] = textAt(record, 18, 4);
-  t[4] = textAt(record, 22, 2);
-  t[5] = textAt(record, 24, 2);
+  t[3] = rawTextAt(record, 18, 4);
+  t[4] = rawTextAt(record, 22, 2);
+  t[5] = rawTextAt(record, 24, 2);
   t[6] = textAt(record, 26, 35);
   t[7] = textAt(record, 61, 18);
   t[8] = textAt(record, 79, 15);
-  t[9] = textAt(record, 94, 4);
-  t[10] = textAt(record, 98, 2);
-  t[11] = textAt(record, 100, 2);
-  t[12] = textAt(record, 102, 4);
-  t[13] = textAt(record, 106, 2);
-  t[14] = textAt(record, 108, 2);
+  t[9] = rawTextAt(record, 94, 4);
+  t[10] = rawTextAt(record, 98, 2);
+  t[11] = rawTextAt(record, 100, 2);
+  t[12] = rawTextAt(record, 102, 4);
+  t[13] = rawTextAt(record, 106, 2);
+  t[14] = rawTextAt(record, 108, 2);
   return t;
 }
 

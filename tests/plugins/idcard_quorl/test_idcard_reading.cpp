@@ -155,7 +155,7 @@ void TestIdCardReading::residentFields_data() {
                                   << "01"
                                   << "长期"
                                   << "男"
-                                  << "汉" << QStringList{"长期", "", ""};
+                                  << "汉" << QStringList{"长期  ", "  ", "  "};
 }
 
 void TestIdCardReading::residentFields() {
