@@ -68,8 +68,7 @@ int JXRreaderImpl::readIdCard() {
   return result;
 }
 
-// The reader's own result: below 0 no card was read.
-int JXRreaderImpl::ReadIdCard() { return readIdCard(); }
+int JXRreaderImpl::ReadIdCard() { return readIdCard() < 0 ? kFail : kOk; }
 
 int JXRreaderImpl::GetIdCardData(int index, char* buffer) const {
   // Index 1 to 15: the field, the characters handed out (counting from 1),

@@ -86,8 +86,8 @@ class TestCardReaderMultiCards : public QObject {
   void shenZhenTongRecordsStayBounded();
   void idCardFields_data();
   void idCardFields();
-  void readIdCardGivesTheReaderResult_data();
-  void readIdCardGivesTheReaderResult();
+  void readIdCardAnswersZeroOrMinusOne_data();
+  void readIdCardAnswersZeroOrMinusOne();
   void failedReadForgetsTheCardHolder();
   void photoIsWhitenedInAPrivateFolder();
   void readIdCardAndPollingTakeTurns();
@@ -353,16 +353,16 @@ void TestCardReaderMultiCards::idCardFields() {
   QCOMPARE(reader->DeinitIdCard(), 0);
 }
 
-void TestCardReaderMultiCards::readIdCardGivesTheReaderResult_data() {
+void TestCardReaderMultiCards::readIdCardAnswersZeroOrMinusOne_data() {
   QTest::addColumn<Settings>("reading");
   QTest::addColumn<int>("result");
   QTest::newRow("card read") << Settings{{"id.present", "1"}} << 0;
-  QTest::newRow("card read, positive vendor result") << Settings{{"id.present", "1"}, {"id.result", "1"}} << 1;
+  QTest::newRow("card read, positive vendor result") << Settings{{"id.present", "1"}, {"id.result", "1"}} << 0;
   QTest::newRow("no card") << Settings{} << -1;
-  QTest::newRow("reader error") << Settings{{"result.PICC_Reader_ReadIDMsg", "-5"}} << -5;
+  QTest::newRow("reader error") << Settings{{"result.PICC_Reader_ReadIDMsg", "-5"}} << -1;
 }
 
-void TestCardReaderMultiCards::readIdCardGivesTheReaderResult() {
+void TestCardReaderMultiCards::readIdCardAnswersZeroOrMinusOne() {
   QFETCH(Settings, reading);
   QFETCH(int, result);
   ScratchEnvironment scratch;
