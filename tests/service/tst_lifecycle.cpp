@@ -41,18 +41,25 @@ private slots:
 void LifecycleTest::exitSignalWritesSettingsAndEndsCompanion_data()
 {
     QTest::addColumn<int>("signalNumber");
-    QTest::newRow("SIGTERM") << SIGTERM;
-    QTest::newRow("SIGINT") << SIGINT;
-    QTest::newRow("SIGHUP") << SIGHUP;
+    QTest::addColumn<bool>("companionEndedEarlier");
+    QTest::newRow("SIGTERM") << SIGTERM << false;
+    QTest::newRow("SIGINT") << SIGINT << false;
+    QTest::newRow("SIGHUP") << SIGHUP << false;
+    QTest::newRow("companion already gone") << SIGTERM << true;
 }
 
 void LifecycleTest::exitSignalWritesSettingsAndEndsCompanion()
 {
     QFETCH(int, signalNumber);
+    QFETCH(bool, companionEndedEarlier);
     ServiceProcess service;
     service.setIniValue(QStringLiteral("https/httpUrl"), QStringLiteral("http://terminal.example/api/terminal"));
     QVERIFY(service.start());
     QTRY_COMPARE_WITH_TIMEOUT(service.companionProcesses().size(), 1, ServiceProcess::kDefaultTimeoutMs);
+    if (companionEndedEarlier) {
+        ::kill(static_cast<pid_t>(service.companionProcesses().constFirst()), SIGKILL);
+        QTRY_VERIFY_WITH_TIMEOUT(service.companionProcesses().isEmpty(), ServiceProcess::kDefaultTimeoutMs);
+    }
     QFile plainFile(service.workDir() + QStringLiteral("/plainfile"));
     QVERIFY(plainFile.open(QIODevice::WriteOnly));
     PageClient page;
