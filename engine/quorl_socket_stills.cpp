@@ -38,15 +38,12 @@ void quorl_socket::onHtmlPhotoBtnClicked(QString name)
             return;
         if (delBkColorStill)
             QuorlImage_DelImageBackColor(priImage);
-        const QString still = imageBase64(priImage, photoFlags);
-        if (!still.isEmpty())
-            emit s_sendPriPhotoData(still);
+        // An empty text tells the page that the still could not be encoded.
+        emit s_sendPriPhotoData(imageBase64(priImage, photoFlags));
     } else if (name == QLatin1String("subDev_")) {
         if (!takeStill(subVideo, subView, subImage))
             return;
-        const QString still = imageBase64(subImage, photoFlags);
-        if (!still.isEmpty())
-            emit s_sendSubPhotoData(still);
+        emit s_sendSubPhotoData(imageBase64(subImage, photoFlags));
     }
     ENGINE_LOG << logText + QStringLiteral(":done");
 }

@@ -18,6 +18,8 @@ class StillsTest : public QObject
 private slots:
     void photoButtonsTakeAndSaveStills_data();
     void photoButtonsTakeAndSaveStills();
+    void stillThatCannotBeEncoded_data();
+    void stillThatCannotBeEncoded();
     void nothingToTakeOrSave_data();
     void nothingToTakeOrSave();
     void pendingNameNamesOneFile();
@@ -163,6 +165,35 @@ void StillsTest::photoButtonsTakeAndSaveStills()
     QVERIFY(showsCamera(QImage(rig.photoFolder() + "/again.jpg", "JPG"), colour));
     QVERIFY(QFileInfo::exists(path));
     QCOMPARE(page->signalCount(photoSignal), 1);
+    QVERIFY(rig.stop());
+    QCOMPARE(rig.traceErrors(), QStringList());
+}
+
+void StillsTest::stillThatCannotBeEncoded_data()
+{
+    photoButtonsTakeAndSaveStills_data();
+}
+
+// The page still hears of the button, with an empty text; the still is kept and saves.
+void StillsTest::stillThatCannotBeEncoded()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, photoSignal);
+    QFETCH(QString, otherPhotoSignal);
+    QFETCH(QString, save);
+    QFETCH(QString, colour);
+
+    CameraRig rig(stillCameras(), {{"fail", QJsonObject{{"QuorlImage_GetBase64", true}}}});
+    auto page = openLoadedPage(rig);
+    QVERIFY(page);
+    QVERIFY(page->call("photoBtnClicked", {button}));
+    QCOMPARE(page->signalTexts(photoSignal), QStringList{QString()});
+    QCOMPARE(page->signalCount(otherPhotoSignal), 0);
+    QCOMPARE(replies(*page), QStringList());
+
+    QVERIFY(page->call("get_actionType", {save}));
+    QCOMPARE(replies(*page).size(), 1);
+    QVERIFY(showsCamera(QImage(savedPath(replies(*page).first()), "JPG"), colour));
     QVERIFY(rig.stop());
     QCOMPARE(rig.traceErrors(), QStringList());
 }
