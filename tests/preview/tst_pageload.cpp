@@ -125,6 +125,21 @@ void PageLoadTest::repliesInLayoutOrder_data()
         << QJsonArray{secondaryCamera(QStringLiteral("Cam B1")), secondaryCamera(QStringLiteral("Cam B2"))} << none
         << "one" << QStringList{"priDevName:Cam B1", "priDevName:Cam B2", "priDevName:Cam B1", "priDevName:Cam B2"}
         << QStringList();
+    QTest::newRow("camera offering only YUY2")
+        << QJsonArray{camera(QStringLiteral("USB视频设备 A"), 1, QStringLiteral("#3050c8"),
+                             resolutions({}, {{640, 480}, {1280, 720}}))}
+        << none << "one"
+        << QStringList{"priModel:YUY2", "priResolution:640 * 480", "priResolution:1280 * 720", priName}
+        << QStringList{"0/1"};
+    QTest::newRow("secondary-type camera with no entry of the bound")
+        << QJsonArray{camera(QStringLiteral("USB视频设备 B"), 2, QStringLiteral("#30a050"),
+                             resolutions({{320, 240}, {160, 120}}))}
+        << none << "single_sub"
+        << QStringList{"priModel:MJPG", "priResolution:320 * 240", "priResolution:160 * 120", secondaryInPri}
+        << QStringList{"0/2"};
+    QTest::newRow("video that cannot be shown in its view")
+        << QJsonArray{primaryCamera()} << QJsonObject{{"fail", QJsonObject{{"QuorlView_SelectVideo", true}}}} << "one"
+        << primaryListing() + QStringList{"create video failed!", priName} << QStringList{"2/2"};
     QTest::newRow("primary camera that cannot be opened")
         << twoCameras() << QJsonObject{{"fail", QJsonObject{{"QuorlGlobal_CreateDevice", QJsonArray{0}}}}} << "two"
         << QStringList{"priDevOpen_fail:视频设备1", priName} + secondaryListing() + QStringList{subName}
