@@ -44,8 +44,11 @@ constexpr OpenSetting kOpenSettings[] = {
     {1, 0, 2, 2, 0}, {1, 0, 1, 2, 0}, {1, 0, 4, 2, 0},
 };
 
-void logVendorError(const char* method, const char* entryPoint, int code) {
-  jxWriteInfo(kLogInfo, "(%s) %s eror(%d)", method, entryPoint, code);
+// The module's lines carry this fixed text in place of an error description.
+constexpr char kErrorText[] = "ZAZErr2Str(ret)";
+
+void logVendorError(const char* method, const char* entryPoint) {
+  jxWriteInfo(kLogInfo, "(%s) %s eror(%s)", method, entryPoint, kErrorText);
 }
 
 }  // namespace
@@ -64,7 +67,10 @@ int JXRbiokeyImpl::Init() {
       logMethod(kLogLoadFailure, kInit, "init biokey success");
       return kOk;
     }
-    logVendorError(kInit, "ZAZOpenDeviceEx", result);
+    if (&setting == kOpenSettings)
+      jxWriteInfo(kLogInfo, "(%s) ZAZOpenDeviceEx eror", kInit);
+    else
+      logVendorError(kInit, "ZAZOpenDeviceEx");
     // A serial try opens the port before it finds no module there.
     if (setting.deviceType == kSerialDevice && m_module != 0) {
       ZAZCloseDeviceEx(m_module);
@@ -94,23 +100,27 @@ int JXRbiokeyImpl::Deinit() {
 }
 
 int JXRbiokeyImpl::GetTemplate(CardEventCallback callback, void* user) {
-  return startMode(m_templateMode, m_template, callback, user);
+  const bool wasOn = armMode(m_templateMode, m_template, callback, user);
+  return startCapturing(m_templateMode, wasOn);
 }
 
 int JXRbiokeyImpl::GetFeature(CardEventCallback callback, void* user) {
   jxWriteInfo(kLogInfo, "(%s) GetFeature begin", kGetFeature);
-  const int result = startMode(m_featureMode, m_feature, callback, user);
+  const bool wasOn = armMode(m_featureMode, m_feature, callback, user);
   jxWriteInfo(kLogInfo, "(%s) GetFeature begin00", kGetFeature);
-  return result;
+  return startCapturing(m_featureMode, wasOn);
 }
 
-int JXRbiokeyImpl::startMode(std::atomic<bool>& mode, Capture& capture, CardEventCallback callback, void* user) {
+bool JXRbiokeyImpl::armMode(std::atomic<bool>& mode, Capture& capture, CardEventCallback callback, void* user) {
   {
     std::lock_guard<std::mutex> lock(m_lock);
     capture.callback = callback;
     capture.user = user;
   }
-  const bool wasOn = mode.exchange(true);
+  return mode.exchange(true);
+}
+
+int JXRbiokeyImpl::startCapturing(std::atomic<bool>& mode, bool wasOn) {
   if (m_worker.running() || m_worker.start([this] { ThreadFunc(); }))
     return kOk;
   // No thread, no capture: the host must learn it and the mode is off again.
@@ -160,13 +170,13 @@ void JXRbiokeyImpl::GetBiokeyTemplFun() {
     return;
   int result = ZAZGenChar(m_module, kAddress, kTemplateBuffer);
   if (result != 0)
-    return logVendorError(kTemplateStep, "ZAZGenChar", result);
+    return logVendorError(kTemplateStep, "ZAZGenChar");
   result = ZAZStoreChar(m_module, kAddress, kTemplateBuffer, kTemplatePage);
   if (result != 0)
-    return logVendorError(kTemplateStep, "ZAZStoreChar", result);
+    return logVendorError(kTemplateStep, "ZAZStoreChar");
   result = ZAZLoadChar(m_module, kAddress, kTemplateBuffer, kTemplatePage);
   if (result != 0)
-    return logVendorError(kTemplateStep, "ZAZLoadChar", result);
+    return logVendorError(kTemplateStep, "ZAZLoadChar");
   finish(kTemplateStep, "(%s) success,ImgLen= %d", m_template, kEventBiokeyTemplate);
 }
 
@@ -175,7 +185,7 @@ void JXRbiokeyImpl::GetBiokeyFeatureFun() {
     return;
   const int result = ZAZGenChar(m_module, kAddress, kFeatureBuffer);
   if (result != 0)
-    return logVendorError(kFeatureStep, "ZAZGenChar", result);
+    return logVendorError(kFeatureStep, "ZAZGenChar");
   finish(kFeatureStep, "(%s)  success,ImgLen= %d", m_feature, kEventBiokeyFeature);
 }
 
@@ -188,7 +198,7 @@ bool JXRbiokeyImpl::takeImage(const char* method, const char* fileName) {
   m_uploadLength = 0;
   int result = ZAZUpImage(m_module, kAddress, m_upload.data(), &m_uploadLength);
   if (result != 0) {
-    logVendorError(method, "ZAZUpImage", result);
+    logVendorError(method, "ZAZUpImage");
     return false;
   }
   const std::string path = m_handOver.filePath(fileName);
@@ -196,7 +206,7 @@ bool JXRbiokeyImpl::takeImage(const char* method, const char* fileName) {
   if (!path.empty())
     ::unlink(path.c_str());
   if (result != 0) {
-    logVendorError(method, "ZAZImgData2BMP", result);
+    logVendorError(method, "ZAZImgData2BMP");
     return false;
   }
   return true;
@@ -253,7 +263,7 @@ int JXRbiokeyImpl::Verify() {
   int score = -1;
   const int result = ZAZMatch(m_module, kAddress, &score);
   if (result != 0) {
-    logVendorError(kVerify, "ZAZMatch", result);
+    jxWriteInfo(kLogInfo, "(%s) ZAZMatch eror(%d)", kVerify, result);
     return kFail;
   }
   return score;

@@ -37,8 +37,10 @@ class JXRbiokeyImpl {
     int length = 0;
   };
 
-  // Switches `mode` on with a new callback pair; starts the one capture thread if none runs.
-  int startMode(std::atomic<bool>& mode, Capture& capture, CardEventCallback callback, void* user);
+  // Switches `mode` on with a new callback pair; true when it was on already.
+  bool armMode(std::atomic<bool>& mode, Capture& capture, CardEventCallback callback, void* user);
+  // Starts the one capture thread if none runs; when it cannot, `mode` goes back to `wasOn`.
+  int startCapturing(std::atomic<bool>& mode, bool wasOn);
   void ThreadFunc();
   void GetBiokeyTemplFun();
   void GetBiokeyFeatureFun();

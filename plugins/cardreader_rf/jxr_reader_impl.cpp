@@ -54,18 +54,21 @@ int JXRreaderImpl::Init() {
 bool JXRreaderImpl::bindEntryPoints() {
   QUORL_BIND(m_library, m_sdk, RF668_OpenRU);
   QUORL_BIND(m_library, m_sdk, RF668_CloseRU);
-  QUORL_BIND(m_library, m_sdk, RF668_Reset);
   QUORL_BIND(m_library, m_sdk, RF668_S50DetectCard);
   QUORL_BIND(m_library, m_sdk, RF668_S50GetCardID);
   QUORL_BIND(m_library, m_sdk, RF668_S50Halt);
   QUORL_BIND(m_library, m_sdk, RF668_Sle4428Reset);
   QUORL_BIND(m_library, m_sdk, RF668_Sle4428Read);
   QUORL_BIND(m_library, m_sdk, RF668_TypeA_Activate);
-  QUORL_BIND(m_library, m_sdk, RF668_TypeA_ReadATR);
   QUORL_BIND(m_library, m_sdk, RF668_TypeA_Halt);
   QUORL_BIND(m_library, m_sdk, RF668_CpuCardColdReset);
   QUORL_BIND(m_library, m_sdk, RF668_CpuCardPowerOff);
-  return m_library.allBound();
+  if (!m_library.allBound())
+    return false;
+  // Never called: a library without them serves all the same.
+  QUORL_BIND(m_library, m_sdk, RF668_Reset);
+  QUORL_BIND(m_library, m_sdk, RF668_TypeA_ReadATR);
+  return true;
 }
 
 int JXRreaderImpl::Deinit() {

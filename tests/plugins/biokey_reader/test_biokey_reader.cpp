@@ -76,8 +76,8 @@ class TestBiokeyReader : public QObject {
   void capturesTemplatesAndFeatures_data();
   void capturesTemplatesAndFeatures();
   void oneThreadServesBothModes();
-  void failedCaptureStepsLogTheVendorCode_data();
-  void failedCaptureStepsLogTheVendorCode();
+  void failedCaptureStepsLogTheModulesErrorText_data();
+  void failedCaptureStepsLogTheModulesErrorText();
   void captureWithoutCallbackStoresNothing();
   void verifyReturnsTheModulesScore_data();
   void verifyReturnsTheModulesScore();
@@ -185,8 +185,12 @@ void TestBiokeyReader::opensTheFirstSettingThatAnswers() {
     tried << line.section(" = ", 0, 0);
   QCOMPARE(tried, kOpenAttempts.mid(0, attempts));
   QCOMPARE(m_fixture.trace().count(kVendor, "ZAZCloseDeviceEx"), closedPorts);
-  // Each failed try is logged with the module's own code.
-  QCOMPARE(log().filter("[4] (JXRbiokeyImpl::Init) ZAZOpenDeviceEx eror(1)").size(), found ? attempts - 1 : attempts);
+  // The first failed try is logged bare, every later one with the module's fixed error text.
+  const int failedTries = found ? attempts - 1 : attempts;
+  QCOMPARE(log().filter(QRegularExpression("ZAZOpenDeviceEx eror")).size(), failedTries);
+  QCOMPARE(log().contains("[4] (JXRbiokeyImpl::Init) ZAZOpenDeviceEx eror"), failedTries > 0);
+  QCOMPARE(log().filter("[4] (JXRbiokeyImpl::Init) ZAZOpenDeviceEx eror(ZAZErr2Str(ret))").size(),
+           std::max(failedTries - 1, 0));
   QVERIFY(log().contains(found ? "[1] (JXRbiokeyImpl::Init) init biokey success"
                                : "[1] (JXRbiokeyImpl::Init) init biokey failed"));
   QCOMPARE(call("DeinitBiokey"), found ? 0 : -1);
@@ -217,12 +221,17 @@ void TestBiokeyReader::capturesTemplatesAndFeatures_data() {
   QTest::addColumn<QString>("handOverFile");
   QTest::addColumn<QStringList>("moduleSteps");
   QTest::addColumn<QString>("successLine");
+  QTest::addColumn<QStringList>("startLines");  // up to the capture thread's first line
   QTest::newRow("template") << true << "ZAZFinger_Template.bmp"
                             << QStringList({"ZAZGenChar(H, -1, 1) = 0", "ZAZStoreChar(H, -1, 1, 0) = 0",
                                             "ZAZLoadChar(H, -1, 1, 0) = 0"})
-                            << "[4] (JXRbiokeyImpl::GetBiokeyTemplFun) success,ImgLen= 73728";
+                            << "[4] (JXRbiokeyImpl::GetBiokeyTemplFun) success,ImgLen= 73728"
+                            << QStringList({"[4] (JXRbiokeyImpl::ThreadFunc) thread begin"});
   QTest::newRow("feature") << false << "ZAZFinger_Feature.bmp" << QStringList({"ZAZGenChar(H, -1, 2) = 0"})
-                           << "[4] (JXRbiokeyImpl::GetBiokeyFeatureFun)  success,ImgLen= 73728";
+                           << "[4] (JXRbiokeyImpl::GetBiokeyFeatureFun)  success,ImgLen= 73728"
+                           << QStringList({"[4] (JXRbiokeyImpl::GetFeature) GetFeature begin",
+                                           "[4] (JXRbiokeyImpl::GetFeature) GetFeature begin00",
+                                           "[4] (JXRbiokeyImpl::ThreadFunc) thread begin"});
 }
 
 void TestBiokeyReader::capturesTemplatesAndFeatures() {
@@ -230,11 +239,15 @@ void TestBiokeyReader::capturesTemplatesAndFeatures() {
   QFETCH(QString, handOverFile);
   QFETCH(QStringList, moduleSteps);
   QFETCH(QString, successLine);
+  QFETCH(QStringList, startLines);
   const Mode& mode = templateMode ? kTemplate : kFeature;
   QCOMPARE(call("InitBiokey"), 0);
   QCOMPARE(data(mode, nullptr), 1);  // nothing captured yet
   CallbackRecorder events;
+  const int linesBefore = log().size();
   QCOMPARE(capture(mode, &events), 0);
+  QTRY_VERIFY(log().size() >= linesBefore + startLines.size());
+  QCOMPARE(log().mid(linesBefore, startLines.size()), startLines);
   const QByteArray image = finger(3);
   layFinger(image);
   QVERIFY(events.waitForCount(1));
@@ -306,22 +319,23 @@ void TestBiokeyReader::oneThreadServesBothModes() {
   QCOMPARE(call("StopGetBiokeyFeature"), 0);
 }
 
-void TestBiokeyReader::failedCaptureStepsLogTheVendorCode_data() {
+void TestBiokeyReader::failedCaptureStepsLogTheModulesErrorText_data() {
   QTest::addColumn<bool>("templateMode");
   QTest::addColumn<QByteArray>("failingCall");
   QTest::addColumn<QString>("logLine");
   const QString templ = QStringLiteral("[4] (JXRbiokeyImpl::GetBiokeyTemplFun) ");
   const QString feature = QStringLiteral("[4] (JXRbiokeyImpl::GetBiokeyFeatureFun) ");
-  QTest::newRow("template: upload") << true << QByteArray("ZAZUpImage") << templ + "ZAZUpImage eror(9)";
-  QTest::newRow("template: BMP file") << true << QByteArray("ZAZImgData2BMP") << templ + "ZAZImgData2BMP eror(9)";
-  QTest::newRow("template: generate") << true << QByteArray("ZAZGenChar") << templ + "ZAZGenChar eror(9)";
-  QTest::newRow("template: store") << true << QByteArray("ZAZStoreChar") << templ + "ZAZStoreChar eror(9)";
-  QTest::newRow("template: load") << true << QByteArray("ZAZLoadChar") << templ + "ZAZLoadChar eror(9)";
-  QTest::newRow("feature: upload") << false << QByteArray("ZAZUpImage") << feature + "ZAZUpImage eror(9)";
-  QTest::newRow("feature: generate") << false << QByteArray("ZAZGenChar") << feature + "ZAZGenChar eror(9)";
+  const QString error = QStringLiteral(" eror(ZAZErr2Str(ret))");
+  QTest::newRow("template: upload") << true << QByteArray("ZAZUpImage") << templ + "ZAZUpImage" + error;
+  QTest::newRow("template: BMP file") << true << QByteArray("ZAZImgData2BMP") << templ + "ZAZImgData2BMP" + error;
+  QTest::newRow("template: generate") << true << QByteArray("ZAZGenChar") << templ + "ZAZGenChar" + error;
+  QTest::newRow("template: store") << true << QByteArray("ZAZStoreChar") << templ + "ZAZStoreChar" + error;
+  QTest::newRow("template: load") << true << QByteArray("ZAZLoadChar") << templ + "ZAZLoadChar" + error;
+  QTest::newRow("feature: upload") << false << QByteArray("ZAZUpImage") << feature + "ZAZUpImage" + error;
+  QTest::newRow("feature: generate") << false << QByteArray("ZAZGenChar") << feature + "ZAZGenChar" + error;
 }
 
-void TestBiokeyReader::failedCaptureStepsLogTheVendorCode() {
+void TestBiokeyReader::failedCaptureStepsLogTheModulesErrorText() {
   QFETCH(bool, templateMode);
   QFETCH(QByteArray, failingCall);
   QFETCH(QString, logLine);

@@ -53,6 +53,7 @@ class TestCardreaderRf : public QObject {
   void everyExportFailsWithoutAnInstance();
   void initFailsWithoutAUsableLibrary_data();
   void initFailsWithoutAUsableLibrary();
+  void entryPointsNeverCalledMayBeMissing();
   void initFailsWhenTheReaderDoesNotOpen_data();
   void initFailsWhenTheReaderDoesNotOpen();
   void useCountKeepsOneReaderOpen();
@@ -167,6 +168,23 @@ void TestCardreaderRf::initFailsWithoutAUsableLibrary() {
   QVERIFY(QFile::copy(quorl::test::pluginFolder(kPlugin) + "/" + kVendor, folder + "/" + kVendor));
   QCOMPARE(copy.entry<InitFn>("InitReader")(), 0);
   QCOMPARE(copy.entry<InitFn>("DeinitReader")(), 0);
+}
+
+void TestCardreaderRf::entryPointsNeverCalledMayBeMissing() {
+  const QString copyPath = quorl::test::copyPluginInto(
+      m_fixture.scratch().root() + "/plugin", kPlugin,
+      {{kVendor, QStringLiteral(QUORL_TEST_BIN_DIR "/stubs/librf668_without_unused.so")}});
+  QVERIFY(!copyPath.isEmpty());
+  PluginLibrary copy(copyPath);
+  QVERIFY2(copy.isLoaded(), qPrintable(copy.errorString()));
+
+  QCOMPARE(copy.entry<InitFn>("InitReader")(), 0);
+  CallbackRecorder events;
+  QCOMPARE(copy.entry<StartFn>("ReaderStart")(CallbackRecorder::readerEvent, &events), 0);
+  QCOMPARE(copy.entry<InitFn>("ReaderStop")(), 0);
+  QCOMPARE(copy.entry<GetterFn>("ReaderGetM1Id")(nullptr), -1);
+  QCOMPARE(copy.entry<InitFn>("DeinitReader")(), 0);
+  QCOMPARE(m_fixture.scratch().pluginLogCount(4, "(JXRreaderImpl::Init) Init reader Success"), 1);
 }
 
 void TestCardreaderRf::initFailsWhenTheReaderDoesNotOpen_data() {

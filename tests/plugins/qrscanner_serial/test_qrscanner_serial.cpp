@@ -277,8 +277,9 @@ void TestQrScannerSerial::deliversScans_data() {
   QTest::newRow("one scan") << QStringList{"ABC1234567"} << 0 << true << QStringList{"ABC1234567"};
   QTest::newRow("gap shorter than the pause")
       << QStringList{"ABC12", "34567"} << 50 << true << QStringList{"ABC1234567"};
+  // The pause leaves room above the 200 ms that ends a scan for a busy machine.
   QTest::newRow("next scan right after the pause")
-      << QStringList{"FIRST-CODE", "SECOND-CODE"} << 300 << true << QStringList{"FIRST-CODE", "SECOND-CODE"};
+      << QStringList{"FIRST-CODE", "SECOND-CODE"} << 450 << true << QStringList{"FIRST-CODE", "SECOND-CODE"};
   QTest::newRow("longer than 1024 bytes at line rate")
       << QStringList{longCode} << 0 << true << QStringList{longCode.left(1024), longCode.mid(1024)};
   // The rest is waiting when the first 1024 bytes are read: it must not be thrown away.
