@@ -35,7 +35,7 @@ const SerialLineSettings kLine{9600, 8, SerialParity::None, 1};
 // Every read and write gives up after one second.
 const SerialTimeouts kTimeouts{0, 0, 1000, 0, 1000};
 
-// The scanner answers the probe with 02 00.
+// The scanner answers a frame it accepts with 02 00.
 bool isAccepted(const unsigned char* reply, int length) { return length >= 2 && reply[0] == 0x02 && reply[1] == 0x00; }
 
 }  // namespace
@@ -136,12 +136,15 @@ int ScannerPort::sendSetting(const unsigned char* frame) {
     jxWriteInfo(kLogInfo, "(%s) WriteFile() time out", kEnable);
     return kFail;
   }
-  // What the scanner answers to a setting means nothing to us; only a port
-  // that failed ends the settings.
   unsigned char reply[kReplySize] = {};
-  if (m_port.read(reply, sizeof reply) < 0) {
+  const int length = m_port.read(reply, sizeof reply);
+  if (length < 0) {
     jxWriteInfo(kLogInfo, "(%s) ReadFile() failed", kEnable);
     m_port.close();
+    return kFail;
+  }
+  if (!isAccepted(reply, length)) {
+    jxWriteInfo(kLogInfo, "(%s) the scanner did not accept a setting (%d bytes answered)", kEnable, length);
     return kFail;
   }
   return kOk;

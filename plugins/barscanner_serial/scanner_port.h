@@ -18,8 +18,8 @@ class ScannerPort {
  private:
   bool createFile(int number);
   bool answersProbe(int number);
-  // Sends one frame and reads the 7-byte answer, whatever it holds; -1 when
-  // the frame could not be written or the port failed.
+  // Sends one frame and reads the 7-byte answer; 0, or -1 when the scanner
+  // did not accept it.
   int sendSetting(const unsigned char* frame);
 
   quorl::plugin::SerialPort m_port;

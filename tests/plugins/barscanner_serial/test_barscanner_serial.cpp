@@ -73,7 +73,8 @@ class TestBarscannerSerial : public QObject {
   void failedReopenLeavesNoPort();
   void enableSendsTheSettingFrames_data();
   void enableSendsTheSettingFrames();
-  void enableFailsWhenTheDeviceIsGone();
+  void enableFails_data();
+  void enableFails();
   void getDataReadsCodes_data();
   void getDataReadsCodes();
   void getDataFailures();
@@ -244,35 +245,43 @@ void TestBarscannerSerial::failedReopenLeavesNoPort() {
 
 void TestBarscannerSerial::enableSendsTheSettingFrames_data() {
   QTest::addColumn<int>("on");
-  QTest::addColumn<QString>("device");
   QTest::addColumn<QByteArray>("frames");
-  QTest::newRow("on") << 1 << "scanner" << kSettingsOn;
-  QTest::newRow("any non-zero is on") << 0x100 << "scanner" << kSettingsOn;
-  QTest::newRow("off") << 0 << "scanner" << kSettingsOff;
-  // The answers to the settings are read, not examined.
-  QTest::newRow("a setting answered otherwise") << 1 << "reject2" << kSettingsOn;
-  QTest::newRow("a setting not answered") << 0 << "silent1" << kSettingsOff;
+  QTest::newRow("on") << 1 << kSettingsOn;
+  QTest::newRow("any non-zero is on") << 0x100 << kSettingsOn;
+  QTest::newRow("off") << 0 << kSettingsOff;
 }
 
 void TestBarscannerSerial::enableSendsTheSettingFrames() {
   QFETCH(int, on);
-  QFETCH(QString, device);
   QFETCH(QByteArray, frames);
-  PtyPeer& scanner = attach(2, device.toStdString());
+  PtyPeer& scanner = attach(2, "scanner");
   QCOMPARE(m_openPort(2), 0);
   QCOMPARE(m_enable(on), 0);
   QCOMPARE(receivedBy(scanner), kProbe + frames);
-  QCOMPARE(m_closePort(), 0);
 }
 
-void TestBarscannerSerial::enableFailsWhenTheDeviceIsGone() {
-  PtyPeer& scanner = attach(1, "scanner");
+void TestBarscannerSerial::enableFails_data() {
+  QTest::addColumn<QString>("device");
+  QTest::addColumn<bool>("hangUp");
+  QTest::addColumn<int>("framesSent");
+  QTest::addColumn<bool>("portStaysOpen");
+  QTest::newRow("second setting rejected") << "reject2" << false << 2 << true;
+  QTest::newRow("no answer to a setting") << "silent1" << false << 1 << true;
+  QTest::newRow("device gone") << "scanner" << true << 0 << false;
+}
+
+void TestBarscannerSerial::enableFails() {
+  QFETCH(QString, device);
+  QFETCH(bool, hangUp);
+  QFETCH(int, framesSent);
+  QFETCH(bool, portStaysOpen);
+  PtyPeer& scanner = attach(1, device.toStdString());
   QCOMPARE(m_openPort(1), 0);
-  scanner.hangUp();
+  if (hangUp)
+    scanner.hangUp();
   QCOMPARE(m_enable(1), -1);
-  QCOMPARE(receivedBy(scanner), kProbe);
-  QVERIFY(m_env->pluginLog().contains("(JXRreaderImpl::enable)WriteFile() failed"));
-  QCOMPARE(m_closePort(), -1);  // the failed port was closed
+  QCOMPARE(receivedBy(scanner), kProbe + kSettingsOn.left(framesSent * kFrameSize));
+  QCOMPARE(m_closePort(), portStaysOpen ? 0 : -1);
 }
 
 void TestBarscannerSerial::getDataReadsCodes_data() {
