@@ -67,13 +67,13 @@ void JXRMagneticCardImpl::readSwipe() {
   if (m_sdk.getPlainData(buffer) != 0 || buffer[0] == '\0')
     return;
   const SwipeTracks tracks = parseSwipe(textOf(buffer + 1, sizeof buffer - 1));
+  // A swipe that yields no track at all is a misread: the last good swipe stays.
+  if (tracks.empty())
+    return;
   {
     std::lock_guard<std::mutex> lock(m_lock);
     m_tracks = tracks;
   }
-  // A swipe that yields no track at all empties the tracks and is not reported.
-  if (tracks.empty())
-    return;
   m_worker.fire(kEventMagneticCard);
   logMethod(kLogInfo, kThread, "Detect the MagneticCard");
 }

@@ -64,8 +64,8 @@ class TestMagcardReader : public QObject {
   void useCountKeepsOneReader();
   void cutsTracksAndNumber_data();
   void cutsTracksAndNumber();
-  void swipesWithoutTracksEmptyTheTracks_data();
-  void swipesWithoutTracksEmptyTheTracks();
+  void swipesWithoutTracksKeepTheLastGoodSwipe_data();
+  void swipesWithoutTracksKeepTheLastGoodSwipe();
   void userValueComesBackUnchanged_data();
   void userValueComesBackUnchanged();
   void startAndStopRules();
@@ -282,7 +282,7 @@ void TestMagcardReader::cutsTracksAndNumber() {
       QVERIFY2(!log.contains(secret), qPrintable(secret));
 }
 
-void TestMagcardReader::swipesWithoutTracksEmptyTheTracks_data() {
+void TestMagcardReader::swipesWithoutTracksKeepTheLastGoodSwipe_data() {
   QTest::addColumn<QByteArray>("swipe");
   QTest::newRow("no sentinels") << QByteArray(
       "\x02"
@@ -292,7 +292,7 @@ void TestMagcardReader::swipesWithoutTracksEmptyTheTracks_data() {
   QTest::newRow("blanks and line breaks only") << QByteArray("\x02 \r\n \r\n");
 }
 
-void TestMagcardReader::swipesWithoutTracksEmptyTheTracks() {
+void TestMagcardReader::swipesWithoutTracksKeepTheLastGoodSwipe() {
   QFETCH(QByteArray, swipe);
   QCOMPARE(call("InitMagneticCard"), 0);
   CallbackRecorder events;
@@ -302,13 +302,10 @@ void TestMagcardReader::swipesWithoutTracksEmptyTheTracks() {
   swipeCard(swipe);
   QVERIFY(waitUntilFetched());
   QCOMPARE(events.count(), 1);
-  char buffer[1024];
-  for (int track = 0; track < 3; ++track) {
-    std::memset(buffer, 'x', sizeof buffer);
-    QCOMPARE(getData(track, buffer), 1);
-    QCOMPARE(buffer[0], '\0');
-  }
-  QCOMPARE(getNumber(nullptr), -1);
+  QCOMPARE(trackText(0), QStringLiteral("B6222020012345678^ZHANG/SAN^2512101"));
+  QCOMPARE(trackText(1), QStringLiteral("6222020012345678=2512101"));
+  QCOMPARE(trackText(2), QStringLiteral("996222020012345678=1561560000"));
+  QCOMPARE(cardNumber(), QStringLiteral("6222020012345678"));
 }
 
 void TestMagcardReader::userValueComesBackUnchanged_data() {
