@@ -44,11 +44,9 @@ constexpr OpenSetting kOpenSettings[] = {
     {1, 0, 2, 2, 0}, {1, 0, 1, 2, 0}, {1, 0, 4, 2, 0},
 };
 
-// The module's lines carry this fixed text in place of an error description.
-constexpr char kErrorText[] = "ZAZErr2Str(ret)";
-
-void logVendorError(const char* method, const char* entryPoint) {
-  jxWriteInfo(kLogInfo, "(%s) %s eror(%s)", method, entryPoint, kErrorText);
+// The module's own code, so a failure can be told apart from the next one.
+void logVendorError(const char* method, const char* entryPoint, int code) {
+  jxWriteInfo(kLogInfo, "(%s) %s eror(%d)", method, entryPoint, code);
 }
 
 }  // namespace
@@ -67,10 +65,7 @@ int JXRbiokeyImpl::Init() {
       logMethod(kLogLoadFailure, kInit, "init biokey success");
       return kOk;
     }
-    if (&setting == kOpenSettings)
-      jxWriteInfo(kLogInfo, "(%s) ZAZOpenDeviceEx eror", kInit);
-    else
-      logVendorError(kInit, "ZAZOpenDeviceEx");
+    logVendorError(kInit, "ZAZOpenDeviceEx", result);
     // A serial try opens the port before it finds no module there.
     if (setting.deviceType == kSerialDevice && m_module != 0) {
       ZAZCloseDeviceEx(m_module);
@@ -170,13 +165,13 @@ void JXRbiokeyImpl::GetBiokeyTemplFun() {
     return;
   int result = ZAZGenChar(m_module, kAddress, kTemplateBuffer);
   if (result != 0)
-    return logVendorError(kTemplateStep, "ZAZGenChar");
+    return logVendorError(kTemplateStep, "ZAZGenChar", result);
   result = ZAZStoreChar(m_module, kAddress, kTemplateBuffer, kTemplatePage);
   if (result != 0)
-    return logVendorError(kTemplateStep, "ZAZStoreChar");
+    return logVendorError(kTemplateStep, "ZAZStoreChar", result);
   result = ZAZLoadChar(m_module, kAddress, kTemplateBuffer, kTemplatePage);
   if (result != 0)
-    return logVendorError(kTemplateStep, "ZAZLoadChar");
+    return logVendorError(kTemplateStep, "ZAZLoadChar", result);
   finish(kTemplateStep, "(%s) success,ImgLen= %d", m_template, kEventBiokeyTemplate);
 }
 
@@ -185,7 +180,7 @@ void JXRbiokeyImpl::GetBiokeyFeatureFun() {
     return;
   const int result = ZAZGenChar(m_module, kAddress, kFeatureBuffer);
   if (result != 0)
-    return logVendorError(kFeatureStep, "ZAZGenChar");
+    return logVendorError(kFeatureStep, "ZAZGenChar", result);
   finish(kFeatureStep, "(%s)  success,ImgLen= %d", m_feature, kEventBiokeyFeature);
 }
 
@@ -198,7 +193,7 @@ bool JXRbiokeyImpl::takeImage(const char* method, const char* fileName) {
   m_uploadLength = 0;
   int result = ZAZUpImage(m_module, kAddress, m_upload.data(), &m_uploadLength);
   if (result != 0) {
-    logVendorError(method, "ZAZUpImage");
+    logVendorError(method, "ZAZUpImage", result);
     return false;
   }
   const std::string path = m_handOver.filePath(fileName);
@@ -206,7 +201,7 @@ bool JXRbiokeyImpl::takeImage(const char* method, const char* fileName) {
   if (!path.empty())
     ::unlink(path.c_str());
   if (result != 0) {
-    logVendorError(method, "ZAZImgData2BMP");
+    logVendorError(method, "ZAZImgData2BMP", result);
     return false;
   }
   return true;
@@ -263,7 +258,7 @@ int JXRbiokeyImpl::Verify() {
   int score = -1;
   const int result = ZAZMatch(m_module, kAddress, &score);
   if (result != 0) {
-    jxWriteInfo(kLogInfo, "(%s) ZAZMatch eror(%d)", kVerify, result);
+    logVendorError(kVerify, "ZAZMatch", result);
     return kFail;
   }
   return score;

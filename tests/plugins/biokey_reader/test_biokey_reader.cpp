@@ -76,8 +76,8 @@ class TestBiokeyReader : public QObject {
   void capturesTemplatesAndFeatures_data();
   void capturesTemplatesAndFeatures();
   void oneThreadServesBothModes();
-  void failedCaptureStepsLogTheModulesErrorText_data();
-  void failedCaptureStepsLogTheModulesErrorText();
+  void failedCaptureStepsLogTheVendorCode_data();
+  void failedCaptureStepsLogTheVendorCode();
   void captureWithoutCallbackStoresNothing();
   void verifyReturnsTheModulesScore_data();
   void verifyReturnsTheModulesScore();
@@ -185,12 +185,8 @@ void TestBiokeyReader::opensTheFirstSettingThatAnswers() {
     tried << line.section(" = ", 0, 0);
   QCOMPARE(tried, kOpenAttempts.mid(0, attempts));
   QCOMPARE(m_fixture.trace().count(kVendor, "ZAZCloseDeviceEx"), closedPorts);
-  // The first failed try is logged bare, every later one with the module's fixed error text.
-  const int failedTries = found ? attempts - 1 : attempts;
-  QCOMPARE(log().filter(QRegularExpression("ZAZOpenDeviceEx eror")).size(), failedTries);
-  QCOMPARE(log().contains("[4] (JXRbiokeyImpl::Init) ZAZOpenDeviceEx eror"), failedTries > 0);
-  QCOMPARE(log().filter("[4] (JXRbiokeyImpl::Init) ZAZOpenDeviceEx eror(ZAZErr2Str(ret))").size(),
-           std::max(failedTries - 1, 0));
+  // Each failed try is logged with the module's own code.
+  QCOMPARE(log().filter("[4] (JXRbiokeyImpl::Init) ZAZOpenDeviceEx eror(1)").size(), found ? attempts - 1 : attempts);
   QVERIFY(log().contains(found ? "[1] (JXRbiokeyImpl::Init) init biokey success"
                                : "[1] (JXRbiokeyImpl::Init) init biokey failed"));
   QCOMPARE(call("DeinitBiokey"), found ? 0 : -1);
@@ -319,13 +315,13 @@ void TestBiokeyReader::oneThreadServesBothModes() {
   QCOMPARE(call("StopGetBiokeyFeature"), 0);
 }
 
-void TestBiokeyReader::failedCaptureStepsLogTheModulesErrorText_data() {
+void TestBiokeyReader::failedCaptureStepsLogTheVendorCode_data() {
   QTest::addColumn<bool>("templateMode");
   QTest::addColumn<QByteArray>("failingCall");
   QTest::addColumn<QString>("logLine");
   const QString templ = QStringLiteral("[4] (JXRbiokeyImpl::GetBiokeyTemplFun) ");
   const QString feature = QStringLiteral("[4] (JXRbiokeyImpl::GetBiokeyFeatureFun) ");
-  const QString error = QStringLiteral(" eror(ZAZErr2Str(ret))");
+  const QString error = QStringLiteral(" eror(9)");
   QTest::newRow("template: upload") << true << QByteArray("ZAZUpImage") << templ + "ZAZUpImage" + error;
   QTest::newRow("template: BMP file") << true << QByteArray("ZAZImgData2BMP") << templ + "ZAZImgData2BMP" + error;
   QTest::newRow("template: generate") << true << QByteArray("ZAZGenChar") << templ + "ZAZGenChar" + error;
@@ -335,7 +331,7 @@ void TestBiokeyReader::failedCaptureStepsLogTheModulesErrorText_data() {
   QTest::newRow("feature: generate") << false << QByteArray("ZAZGenChar") << feature + "ZAZGenChar" + error;
 }
 
-void TestBiokeyReader::failedCaptureStepsLogTheModulesErrorText() {
+void TestBiokeyReader::failedCaptureStepsLogTheVendorCode() {
   QFETCH(bool, templateMode);
   QFETCH(QByteArray, failingCall);
   QFETCH(QString, logLine);
