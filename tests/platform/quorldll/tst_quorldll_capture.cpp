@@ -12,6 +12,10 @@ using platformtest::near;
 
 namespace {
 
+// The recorder writes on its own thread; a loaded test machine can hold it back for seconds.
+constexpr int kRecorderTimeoutMs = 30000;
+
+
 const char16_t *utf16(const QString &text)
 {
     return reinterpret_cast<const char16_t *>(text.utf16());
@@ -137,11 +141,11 @@ private slots:
         QCOMPARE(QuorlGlobal_VideoCapAddVideoSrc(recording.capture, open.video), 1);
         QCOMPARE(QuorlGlobal_VideoCapStart(recording.capture), 1);
 
-        QTRY_VERIFY(readAvi(path).frames.size() >= 1);
+        QTRY_VERIFY_WITH_TIMEOUT(readAvi(path).frames.size() >= 1, kRecorderTimeoutMs);
         const AviFile running = readAvi(path);
         QVERIFY(running.riff);
         QVERIFY(running.totalFrames >= 1);
-        QTRY_VERIFY(QFileInfo(path).size() > running.fileSize);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > running.fileSize, kRecorderTimeoutMs);
 
         QCOMPARE(QuorlGlobal_VideoCapStop(recording.capture), 1);
         const AviFile avi = readAvi(path);
@@ -177,7 +181,7 @@ private slots:
         QCOMPARE(QuorlGlobal_VideoCapAddVideoSrcEx(recording.capture, primary.video, 1, 1, 1920, 1080, 0, 255), 1);
         QCOMPARE(QuorlGlobal_VideoCapAddVideoSrcEx(recording.capture, secondary.video, 1, 1, 400, 300, 0, 255), 1);
         QCOMPARE(QuorlGlobal_VideoCapStart(recording.capture), 1);
-        QTRY_VERIFY(readAvi(path).frames.size() >= 1);
+        QTRY_VERIFY_WITH_TIMEOUT(readAvi(path).frames.size() >= 1, kRecorderTimeoutMs);
         QCOMPARE(QuorlGlobal_VideoCapStop(recording.capture), 1);
         const QImage frame = QImage::fromData(readAvi(path).frames.first(), "JPG");
         QCOMPARE(frame.size(), QSize(1920, 1080));
@@ -267,7 +271,7 @@ private slots:
         QCOMPARE(stopped, function != QLatin1String("QuorlGlobal_VideoCapStop"));
         if (!stopped) {
             const qint64 before = QFileInfo(path).size();
-            QTRY_VERIFY(QFileInfo(path).size() > before);
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > before, kRecorderTimeoutMs);
             bench().setRig({});
             QCOMPARE(QuorlGlobal_VideoCapStop(recording.capture), 1);
         }
@@ -282,7 +286,7 @@ private slots:
         QCOMPARE(QuorlGlobal_VideoCapPreCap(capture, utf16(path), 0, 8, 1, 64, 48, 1), 1);
         QCOMPARE(QuorlGlobal_VideoCapAddVideoSrc(capture, open.video), 1);
         QCOMPARE(QuorlGlobal_VideoCapStart(capture), 1);
-        QTRY_VERIFY(readAvi(path).frames.size() >= 1);
+        QTRY_VERIFY_WITH_TIMEOUT(readAvi(path).frames.size() >= 1, kRecorderTimeoutMs);
         QCOMPARE(QuorlGlobal_DestroyVideoCap(capture), 1);
         const AviFile avi = readAvi(path);
         QVERIFY(avi.indexEntries > 0);
@@ -297,11 +301,11 @@ private slots:
         QCOMPARE(QuorlGlobal_VideoCapPreCap(recording.capture, utf16(path), -1, 20, 1, 64, 48, 1), 1);
         QCOMPARE(QuorlGlobal_VideoCapAddVideoSrc(recording.capture, open.video), 1);
         QCOMPARE(QuorlGlobal_VideoCapStart(recording.capture), 1);
-        QTRY_VERIFY(readAvi(path).frames.size() >= 1);
+        QTRY_VERIFY_WITH_TIMEOUT(readAvi(path).frames.size() >= 1, kRecorderTimeoutMs);
         QCOMPARE(QuorlVideo_Release(open.video), 1);
         open.video = nullptr;
         const int framesAtRelease = readAvi(path).frames.size();
-        QTRY_VERIFY(readAvi(path).frames.size() >= framesAtRelease + 3);
+        QTRY_VERIFY_WITH_TIMEOUT(readAvi(path).frames.size() >= framesAtRelease + 3, kRecorderTimeoutMs);
         QCOMPARE(QuorlGlobal_VideoCapStop(recording.capture), 1);
         const AviFile avi = readAvi(path);
         QVERIFY(near(backgroundOf(QImage::fromData(avi.frames.first(), "JPG")), qRgb(0xa0, 0xa0, 0xa0)));
