@@ -226,10 +226,7 @@ void TestCardReaderMultiLifecycle::initFailures() {
   QFETCH(QByteArray, logLine);
   ScratchEnvironment scratch;
   const QString folder = scratch.root() + "/plugin";
-  QMap<QString, QString> besideIt;
-  if (!vendorLibrary.isEmpty())
-    besideIt.insert("libSSSE32.so", vendorLibrary);
-  QVERIFY(!quorl::test::copyPluginInto(folder, "cardreader_multi", besideIt).isEmpty());
+  QVERIFY(!quorl::test::copyPluginWithVendor(folder, "cardreader_multi", "libSSSE32.so", vendorLibrary).isEmpty());
   {
     MultiReader reader(folder);
     QVERIFY2(reader.isLoaded(), qPrintable(reader.errorString()));
@@ -246,8 +243,7 @@ void TestCardReaderMultiLifecycle::initFailures() {
     QVERIFY(scratch.pluginLogCount(4, "(JXRreaderImpl::CreateInstance) CreateInstance failed") > 0);
   }
   // Each Init starts from scratch: with the fault gone it succeeds.
-  QFile::remove(folder + "/libSSSE32.so");
-  QVERIFY(QFile::copy(quorl::test::pluginFolder("cardreader_multi") + "/libSSSE32.so", folder + "/libSSSE32.so"));
+  QVERIFY(quorl::test::restoreVendorInto(folder, "cardreader_multi", "libSSSE32.so"));
   MultiReader repaired(folder);
   QCOMPARE(repaired->InitReader(), 0);
   QCOMPARE(repaired->DeinitReader(), 0);

@@ -150,10 +150,7 @@ void TestCardreaderRf::initFailsWithoutAUsableLibrary() {
   QFETCH(QString, library);
   QFETCH(QString, logLine);
   const QString folder = m_fixture.scratch().root() + "/plugin";
-  QMap<QString, QString> besideIt;
-  if (!library.isEmpty())
-    besideIt.insert(kVendor, library);
-  const QString copyPath = quorl::test::copyPluginInto(folder, kPlugin, besideIt);
+  const QString copyPath = quorl::test::copyPluginWithVendor(folder, kPlugin, kVendor, library);
   QVERIFY(!copyPath.isEmpty());
   PluginLibrary copy(copyPath);
   QVERIFY2(copy.isLoaded(), qPrintable(copy.errorString()));
@@ -164,8 +161,7 @@ void TestCardreaderRf::initFailsWithoutAUsableLibrary() {
   QVERIFY(m_fixture.scratch().pluginLogMessages().contains(logLine));
 
   // The next Init tries again from scratch.
-  QFile::remove(folder + "/" + kVendor);
-  QVERIFY(QFile::copy(quorl::test::pluginFolder(kPlugin) + "/" + kVendor, folder + "/" + kVendor));
+  QVERIFY(quorl::test::restoreVendorInto(folder, kPlugin, kVendor));
   QCOMPARE(copy.entry<InitFn>("InitReader")(), 0);
   QCOMPARE(copy.entry<InitFn>("DeinitReader")(), 0);
 }

@@ -17,4 +17,18 @@ QString copyPluginInto(const QString& folder, const QString& name, const QMap<QS
   return copy;
 }
 
+QString copyPluginWithVendor(const QString& folder, const QString& name, const QString& vendorFile,
+                             const QString& vendorSource) {
+  QMap<QString, QString> besideIt;
+  if (!vendorSource.isEmpty())
+    besideIt.insert(vendorFile, vendorSource);
+  return copyPluginInto(folder, name, besideIt);
+}
+
+bool restoreVendorInto(const QString& folder, const QString& name, const QString& vendorFile) {
+  const QString target = folder + '/' + vendorFile;
+  QFile::remove(target);
+  return QFile::copy(pluginFolder(name) + '/' + vendorFile, target);
+}
+
 }  // namespace quorl::test

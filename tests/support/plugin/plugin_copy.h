@@ -12,4 +12,12 @@ namespace quorl::test {
 // an empty text when a copy failed.
 QString copyPluginInto(const QString& folder, const QString& name, const QMap<QString, QString>& besideIt = {});
 
+// The same with one vendor library `vendorFile` beside the copy, taken from
+// `vendorSource`, or with none when `vendorSource` is empty.
+QString copyPluginWithVendor(const QString& folder, const QString& name, const QString& vendorFile,
+                             const QString& vendorSource);
+
+// Puts the plug-in's own `vendorFile` back beside the copy in `folder`.
+bool restoreVendorInto(const QString& folder, const QString& name, const QString& vendorFile);
+
 }  // namespace quorl::test
