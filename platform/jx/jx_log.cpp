@@ -16,16 +16,6 @@
 
 namespace {
 
-bool makeFolders(const std::string& path) {
-  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-    const std::string prefix = path.substr(0, slash);
-    if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST)
-      return false;
-    if (slash == std::string::npos)
-      return true;
-  }
-}
-
 std::string formatted(const char* format, va_list args) {
   va_list copy;
   va_copy(copy, args);
@@ -69,7 +59,7 @@ extern "C" int jxWriteInfo(int level, const char* format, ...) {
   std::strftime(clock, sizeof clock, "%H:%M:%S", &local);
 
   const std::string folder = quorl::userConfigFolder() + "/Quorl/Log";
-  if (!makeFolders(folder))
+  if (!quorl::makeFolders(folder))
     return -1;
   char prefix[96];
   std::snprintf(prefix, sizeof prefix, "%s %s.%03ld [%d] %d:%ld ", day, clock, now.tv_nsec / 1000000L, level,

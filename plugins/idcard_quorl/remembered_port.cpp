@@ -21,17 +21,6 @@ std::string libIniPath() { return quorl::plugin::joinPath(configFolder(), "lib.i
 
 bool usable(const std::string& path) { return ::access(path.c_str(), R_OK | W_OK) == 0; }
 
-bool makeFolders(const std::string& path) {
-  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-    if (::mkdir(path.substr(0, slash).c_str(), 0700) != 0 && errno != EEXIST) {
-      return false;
-    }
-    if (slash == std::string::npos) {
-      return true;
-    }
-  }
-}
-
 }  // namespace
 
 int rememberedPort() {
@@ -41,7 +30,7 @@ int rememberedPort() {
 
 void rememberPort(int port) {
   const std::string path = libIniPath();
-  if (!usable(path) && !makeFolders(configFolder())) {
+  if (!usable(path) && !quorl::makeFolders(configFolder())) {
     return;
   }
   quorl::plugin::writeProfileString(path, kSection, kKey, std::to_string(port));
