@@ -10,7 +10,7 @@ namespace quorl::jxr {
 
 namespace {
 
-int eventOf(const rig::IcCardSpec &card, int *sub)
+int eventOf(const rig::RigIcCard &card, int *sub)
 {
     *sub = card.cpu && card.cpu->contactless ? 1 : 0;
     if (card.cpu)
@@ -102,7 +102,7 @@ void IcReader::watch(const rig::Worker::Token &token, JxrReaderEventCallback cal
     } while (token.sleepFor(std::chrono::milliseconds(50)));
 }
 
-void IcReader::store(const rig::IcCardSpec &card)
+void IcReader::store(const rig::RigIcCard &card)
 {
     CardData data;
     if (card.cpu)

@@ -39,7 +39,7 @@ public:
 
 private:
     void watch(const rig::Worker::Token &token, JxrReaderEventCallback callback, void *user);
-    void store(const rig::IcCardSpec &card);
+    void store(const rig::RigIcCard &card);
 
     mutable std::mutex m_mutex;
     bool m_open = false;

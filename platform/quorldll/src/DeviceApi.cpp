@@ -15,18 +15,18 @@ using rig::trace::number;
 namespace {
 
 // The rig camera of a video-class index, or null.
-const rig::CameraSpec *cameraAt(const rig::RigState &rig, int deviceClass, int index)
+const rig::RigCamera *cameraAt(const rig::RigState &rig, int deviceClass, int index)
 {
     return deviceClass == QUORL_DEVICE_CLASS_VIDEO ? rig.camera(index) : nullptr;
 }
 
 // The rig camera behind an open device, or null when the handle or the camera is gone.
-const rig::CameraSpec *cameraOf(const rig::RigState &rig, const std::shared_ptr<Device> &device)
+const rig::RigCamera *cameraOf(const rig::RigState &rig, const std::shared_ptr<Device> &device)
 {
     return device ? rig.camera(device->camera) : nullptr;
 }
 
-QSize resolutionOf(const rig::CameraSpec *camera, int subtype, int index)
+QSize resolutionOf(const rig::RigCamera *camera, int subtype, int index)
 {
     if (!camera || !(camera->subtypes & subtype))
         return {};
@@ -48,7 +48,7 @@ QUORL_API const char16_t *QUORL_CALL QuorlGlobal_GetFriendlyName(int deviceClass
 {
     Call call("QuorlGlobal_GetFriendlyName", {number(deviceClass), number(index)});
     const auto rig = rig::currentRig();
-    const rig::CameraSpec *camera = requireDevices(call) ? cameraAt(*rig, deviceClass, index) : nullptr;
+    const rig::RigCamera *camera = requireDevices(call) ? cameraAt(*rig, deviceClass, index) : nullptr;
     if (!camera) {
         call.result("null");
         return nullptr;
@@ -61,7 +61,7 @@ QUORL_API int QUORL_CALL QuorlGlobal_GetQuorlType(int deviceClass, int index)
 {
     Call call("QuorlGlobal_GetQuorlType", {number(deviceClass), number(index)});
     const auto rig = rig::currentRig();
-    const rig::CameraSpec *camera = requireDevices(call) ? cameraAt(*rig, deviceClass, index) : nullptr;
+    const rig::RigCamera *camera = requireDevices(call) ? cameraAt(*rig, deviceClass, index) : nullptr;
     return call.answer(camera ? camera->type : 0);
 }
 
@@ -83,35 +83,35 @@ QUORL_API int QUORL_CALL QuorlDevice_Release(QuorlDevice device)
 QUORL_API int QUORL_CALL QuorlDevice_GetQuorlType(QuorlDevice device)
 {
     Call call("QuorlDevice_GetQuorlType", {nameOf(device)});
-    const rig::CameraSpec *camera = cameraOf(*rig::currentRig(), lookup<Device>(device, call));
+    const rig::RigCamera *camera = cameraOf(*rig::currentRig(), lookup<Device>(device, call));
     return call.answer(camera ? camera->type : 0);
 }
 
 QUORL_API int QUORL_CALL QuorlDevice_GetSubtype(QuorlDevice device)
 {
     Call call("QuorlDevice_GetSubtype", {nameOf(device)});
-    const rig::CameraSpec *camera = cameraOf(*rig::currentRig(), lookup<Device>(device, call));
+    const rig::RigCamera *camera = cameraOf(*rig::currentRig(), lookup<Device>(device, call));
     return call.answer(camera ? camera->subtypes : 0);
 }
 
 QUORL_API int QUORL_CALL QuorlDevice_GetResolutionCountEx(QuorlDevice device, int subtype)
 {
     Call call("QuorlDevice_GetResolutionCountEx", {nameOf(device), number(subtype)});
-    const rig::CameraSpec *camera = cameraOf(*rig::currentRig(), lookup<Device>(device, call));
+    const rig::RigCamera *camera = cameraOf(*rig::currentRig(), lookup<Device>(device, call));
     return call.answer(camera && (camera->subtypes & subtype) ? camera->resolutionsOf(subtype).size() : 0);
 }
 
 QUORL_API int QUORL_CALL QuorlDevice_GetResolutionWidthEx(QuorlDevice device, int subtype, int index)
 {
     Call call("QuorlDevice_GetResolutionWidthEx", {nameOf(device), number(subtype), number(index)});
-    const rig::CameraSpec *camera = cameraOf(*rig::currentRig(), lookup<Device>(device, call));
+    const rig::RigCamera *camera = cameraOf(*rig::currentRig(), lookup<Device>(device, call));
     return call.answer(resolutionOf(camera, subtype, index).width());
 }
 
 QUORL_API int QUORL_CALL QuorlDevice_GetResolutionHeightEx(QuorlDevice device, int subtype, int index)
 {
     Call call("QuorlDevice_GetResolutionHeightEx", {nameOf(device), number(subtype), number(index)});
-    const rig::CameraSpec *camera = cameraOf(*rig::currentRig(), lookup<Device>(device, call));
+    const rig::RigCamera *camera = cameraOf(*rig::currentRig(), lookup<Device>(device, call));
     return call.answer(resolutionOf(camera, subtype, index).height());
 }
 
@@ -126,7 +126,7 @@ QUORL_API int QUORL_CALL QuorlDevice_SetCameraControl(QuorlDevice device, int pr
     Call call("QuorlDevice_SetCameraControl", {nameOf(device), number(property), number(value), number(flag)});
     const auto rig = rig::currentRig();
     const auto open = lookup<Device>(device, call);
-    const rig::CameraSpec *camera = cameraOf(*rig, open);
+    const rig::RigCamera *camera = cameraOf(*rig, open);
     if (!camera || rig->fails(call.function(), open->camera))
         return call.answer(0);
     const rig::CameraControl range = camera->control(property);
@@ -140,7 +140,7 @@ QUORL_API int QUORL_CALL QuorlDevice_GetCameraControl(QuorlDevice device, int pr
 {
     Call call("QuorlDevice_GetCameraControl", {nameOf(device), number(property), number(query)});
     const auto open = lookup<Device>(device, call);
-    const rig::CameraSpec *camera = cameraOf(*rig::currentRig(), open);
+    const rig::RigCamera *camera = cameraOf(*rig::currentRig(), open);
     if (!camera)
         return call.answer(0);
     const rig::CameraControl range = camera->control(property);

@@ -38,7 +38,7 @@ QUORL_API QuorlRect QUORL_CALL QuorlGlobal_GetFaceRect(QuorlImage handle)
         return answerHandle<QuorlRect>(call, nullptr);
     }
     const auto rig = rig::currentRig();
-    const rig::CameraSpec *camera = rig->camera(image->camera);
+    const rig::RigCamera *camera = rig->camera(image->camera);
     if (!camera || !camera->face)
         return answerHandle<QuorlRect>(call, nullptr);
     const QSize size = image->copy().size();

@@ -25,7 +25,7 @@ QRgb asInfrared(QRgb color)
 
 }  // namespace
 
-QImage renderFrame(const rig::CameraSpec &camera, QSize size, quint32 counter)
+QImage renderFrame(const rig::RigCamera &camera, QSize size, quint32 counter)
 {
     QImage frame(size, QImage::Format_RGB32);
     if (frame.isNull())

@@ -17,7 +17,7 @@ void report(const rig::Worker::Token &token, QuorlEventCallback callback, void *
                 return;
             continue;
         }
-        const rig::LivenessSpec scripted = *rig->liveness;
+        const rig::RigLiveness scripted = *rig->liveness;
         if (!token.sleepFor(std::chrono::milliseconds(scripted.delayMs)))
             return;
         reported = scripted.identity;

@@ -6,7 +6,7 @@ namespace quorl::dll {
 QImage Video::grab() const
 {
     const auto rig = rig::currentRig();
-    const rig::CameraSpec *described = rig->camera(camera);
+    const rig::RigCamera *described = rig->camera(camera);
     if (!described)
         return {};
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count();

@@ -48,7 +48,7 @@ QUORL_API QuorlVideo QUORL_CALL QuorlDevice_CreateVideo(QuorlDevice device, int 
                number(option3)});
     const auto rig = rig::currentRig();
     const auto open = lookup<Device>(device, call);
-    const rig::CameraSpec *camera = open ? rig->camera(open->camera) : nullptr;
+    const rig::RigCamera *camera = open ? rig->camera(open->camera) : nullptr;
     if (!camera || !(camera->subtypes & subtype) || rig->fails(call.function(), open->camera))
         return answerHandle<QuorlVideo>(call, nullptr);
     const QVector<QSize> sizes = camera->resolutionsOf(subtype);

@@ -4,9 +4,9 @@ namespace quorl::rig {
 
 namespace {
 
-CameraSpec camera(const char *name, int type, quint32 color, QMap<int, QVector<QSize>> resolutions)
+RigCamera camera(const char *name, int type, quint32 color, QMap<int, QVector<QSize>> resolutions)
 {
-    CameraSpec described;
+    RigCamera described;
     described.name = QString::fromUtf8(name);
     described.type = type;
     described.color = color;
@@ -30,7 +30,7 @@ RigState builtInRig()
                                  {{mjpg, {{1920, 1080}, {1280, 960}, {640, 480}}}, {yuy2, {{640, 480}}}}));
     rig.cameras.push_back(camera("USB视频设备 IR", 3, 0xa0a0a0, {{mjpg, {{640, 480}}}}));
     rig.audioDevices = 1;
-    rig.liveness = LivenessSpec{1, 300, QByteArray("built-in")};
+    rig.liveness = RigLiveness{1, 300, QByteArray("built-in")};
     return rig;
 }
 

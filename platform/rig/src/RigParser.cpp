@@ -76,11 +76,11 @@ quint32 paletteColor(int index)
     return palette[index % 6];
 }
 
-CameraSpec toCamera(const QJsonValue &value, int index)
+RigCamera toCamera(const QJsonValue &value, int index)
 {
     const QString where = QStringLiteral("cameras[%1]").arg(index);
     const QJsonObject object = toObject(value, where);
-    CameraSpec camera;
+    RigCamera camera;
     camera.name = object.contains(QLatin1String("name"))
                       ? toText(object[QLatin1String("name")], where + QStringLiteral(".name"))
                       : QStringLiteral("USB视频设备 %1").arg(index);
@@ -138,36 +138,36 @@ CameraSpec toCamera(const QJsonValue &value, int index)
     return camera;
 }
 
-std::optional<LivenessSpec> toLiveness(const QJsonValue &value)
+std::optional<RigLiveness> toLiveness(const QJsonValue &value)
 {
     if (value.isNull())
         return std::nullopt;
     const QJsonObject object = toObject(value, QStringLiteral("liveness"));
-    LivenessSpec liveness;
+    RigLiveness liveness;
     liveness.result = object.value(QLatin1String("result")).toInt(liveness.result);
     liveness.delayMs = object.value(QLatin1String("delayMs")).toInt(liveness.delayMs);
     liveness.identity = QJsonDocument(object).toJson(QJsonDocument::Compact);
     return liveness;
 }
 
-std::optional<IcCardSpec> toIcCard(const QJsonValue &value)
+std::optional<RigIcCard> toIcCard(const QJsonValue &value)
 {
     const QJsonObject reader = toObject(value, QStringLiteral("icReader"));
     const QJsonValue card = reader[QLatin1String("card")];
     if (card.isUndefined() || card.isNull())
         return std::nullopt;
     const QJsonObject object = toObject(card, QStringLiteral("icReader.card"));
-    IcCardSpec parsed;
+    RigIcCard parsed;
     parsed.identity = QJsonDocument(object).toJson(QJsonDocument::Compact);
     if (object.contains(QLatin1String("cpu"))) {
         const QJsonObject cpu = toObject(object[QLatin1String("cpu")], QStringLiteral("icReader.parsed.cpu"));
-        parsed.cpu = CpuCardSpec{cpu.value(QLatin1String("number")).toString(),
+        parsed.cpu = RigCpuCard{cpu.value(QLatin1String("number")).toString(),
                                cpu.value(QLatin1String("contactless")).toBool()};
     }
     if (object.contains(QLatin1String("social"))) {
         const QJsonObject social =
             toObject(object[QLatin1String("social")], QStringLiteral("icReader.parsed.social"));
-        parsed.social = SocialCardSpec{social.value(QLatin1String("name")).toString(),
+        parsed.social = RigSocialCard{social.value(QLatin1String("name")).toString(),
                                      social.value(QLatin1String("number")).toString()};
     }
     return parsed;

@@ -2,7 +2,7 @@
 
 namespace quorl::rig {
 
-const CameraSpec *RigState::camera(int index) const
+const RigCamera *RigState::camera(int index) const
 {
     if (index < 0 || index >= static_cast<int>(cameras.size()))
         return nullptr;

@@ -22,7 +22,7 @@ struct CameraControl {
     int value = 50;
 };
 
-struct CameraSpec {
+struct RigCamera {
     QString name;
     int type = 1;
     quint32 color = 0;  // 0xRRGGBB
@@ -37,23 +37,23 @@ struct CameraSpec {
     CameraControl control(int property) const { return controls.value(property); }
 };
 
-struct CpuCardSpec {
+struct RigCpuCard {
     QString number;
     bool contactless = false;
 };
 
-struct SocialCardSpec {
+struct RigSocialCard {
     QString name;
     QString number;
 };
 
-struct IcCardSpec {
-    std::optional<CpuCardSpec> cpu;
-    std::optional<SocialCardSpec> social;
+struct RigIcCard {
+    std::optional<RigCpuCard> cpu;
+    std::optional<RigSocialCard> social;
     QByteArray identity;  // compact JSON of the card: a change is a new card
 };
 
-struct LivenessSpec {
+struct RigLiveness {
     int result = 1;
     int delayMs = 300;
     QByteArray identity;  // compact JSON of the entry: a change is reported again
@@ -65,13 +65,13 @@ struct FailureSwitch {
 };
 
 struct RigState {
-    std::vector<CameraSpec> cameras;
+    std::vector<RigCamera> cameras;
     int audioDevices = 1;
-    std::optional<LivenessSpec> liveness;
-    std::optional<IcCardSpec> icCard;
+    std::optional<RigLiveness> liveness;
+    std::optional<RigIcCard> icCard;
     QMap<QString, FailureSwitch> failures;
 
-    const CameraSpec *camera(int index) const;
+    const RigCamera *camera(int index) const;
     // camera < 0: the call concerns no camera, so only an `always` switch applies.
     bool fails(const char *function, int camera = -1) const;
 };
