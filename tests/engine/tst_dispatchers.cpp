@@ -140,7 +140,7 @@ void DispatchersTest::pageTextIsLoggedSafely_data()
                                    << base64.left(40);
     QTest::newRow("password in URL") << "get_functionTypes"
                                      << QStringList{"ftpUpload", "ftp://clerk:s3cr3t@10.0.0.5/in", "/tmp/a.jpg"}
-                                     << "ftpUpload;ftp://clerk:***@10.0.0.5/in;/tmp/a.jpg;" << "s3cr3t";
+                                     << "ftpUpload;ftp://***@10.0.0.5/in;/tmp/a.jpg;" << "s3cr3t";
     QTest::newRow("card number") << "get_functionTypes" << QStringList{"setTextPhotoPriDev", "6222021234567890123"}
                                  << "setTextPhotoPriDev;***************0123;;" << "62220212345";
     QTest::newRow("ID number") << "get_actionType" << QStringList{"11010519491231002X"} << "**************002X"
