@@ -141,6 +141,27 @@ QString PageClient::signalName(int index) const
     return plainNameOf(m_object.value(QStringLiteral("signals")).toArray(), index);
 }
 
+// Each property as the channel lists it: [index, name, [notify signal], value].
+int PageClient::propertyIndex(const QString &name) const
+{
+    for (const QJsonValue &entry : m_object.value(QStringLiteral("properties")).toArray()) {
+        const QJsonArray property = entry.toArray();
+        if (property.at(1).toString() == name)
+            return property.at(0).toInt();
+    }
+    return -1;
+}
+
+QJsonValue PageClient::propertyValue(const QString &name) const
+{
+    for (const QJsonValue &entry : m_object.value(QStringLiteral("properties")).toArray()) {
+        const QJsonArray property = entry.toArray();
+        if (property.at(1).toString() == name)
+            return property.at(3);
+    }
+    return QJsonValue(QJsonValue::Undefined);
+}
+
 bool PageClient::connectSignal(const QString &signal)
 {
     return connectSignal(signalIndex(signal));
