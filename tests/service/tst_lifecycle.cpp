@@ -35,6 +35,7 @@ private slots:
     void firstRunCreatesSettingsAndUsesDefaultPort();
     void secondInstanceExitsAtOnce();
     void crashedInstanceDoesNotBlockTheNext();
+    void companionEndsWithACrashedService();
     void portInUseIsFatal();
 };
 
@@ -172,6 +173,17 @@ void LifecycleTest::crashedInstanceDoesNotBlockTheNext()
 
     PageClient page;
     QVERIFY(page.connectTo(service.url()));
+}
+
+void LifecycleTest::companionEndsWithACrashedService()
+{
+    ServiceProcess service;
+    QVERIFY(service.start());
+    QTRY_COMPARE_WITH_TIMEOUT(service.companionProcesses().size(), 1, ServiceProcess::kDefaultTimeoutMs);
+
+    QVERIFY(service.stop(SIGKILL));
+
+    QTRY_VERIFY_WITH_TIMEOUT(service.companionProcesses().isEmpty(), ServiceProcess::kDefaultTimeoutMs);
 }
 
 void LifecycleTest::portInUseIsFatal()
