@@ -28,9 +28,9 @@ bool FtpServer::start(int timeoutMs)
     // The system's interpreter: the server library is a Debian package.
     m_process.start(QStringLiteral("/usr/bin/python3"),
                     {QStringLiteral("-m"), QStringLiteral("pyftpdlib"), QStringLiteral("-i"),
-                     QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(m_port),
-                     QStringLiteral("-w"), QStringLiteral("-d"), m_root.path(), QStringLiteral("-u"), user(),
-                     QStringLiteral("-P"), password()});
+                     QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(m_port), QStringLiteral("-w"),
+                     QStringLiteral("-d"), m_root.path(), QStringLiteral("-u"), user(), QStringLiteral("-P"),
+                     password()});
     if (!m_process.waitForStarted(timeoutMs))
         return false;
     QElapsedTimer waited;

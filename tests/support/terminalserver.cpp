@@ -55,7 +55,8 @@ bool dechunk(const QByteArray &raw, QByteArray *body)
 }
 
 // One connection's bytes until its request is whole.
-struct Connection {
+struct Connection
+{
     QByteArray buffer;
     bool continued = false;
 };
@@ -236,10 +237,14 @@ void TerminalServer::onNewConnection()
                     guarded->deleteLater();
                     return;
                 }
-                guarded->write("HTTP/1.1 " + QByteArray::number(answer.status) + " Answer\r\n"
-                               "Content-Type: application/json\r\n"
-                               "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n"
-                               "Connection: close\r\n\r\n" + answer.body);
+                guarded->write("HTTP/1.1 " + QByteArray::number(answer.status)
+                               + " Answer\r\n"
+                                 "Content-Type: application/json\r\n"
+                                 "Content-Length: "
+                               + QByteArray::number(answer.body.size())
+                               + "\r\n"
+                                 "Connection: close\r\n\r\n"
+                               + answer.body);
                 guarded->disconnectFromHost();
             });
         });

@@ -26,7 +26,8 @@
 
 using HeaderList = QList<QPair<QByteArray, QByteArray>>;
 
-struct RecordedRequest {
+struct RecordedRequest
+{
     QByteArray method;
     QByteArray path;
     HeaderList headers;
@@ -37,7 +38,8 @@ struct RecordedRequest {
     QByteArray header(const QByteArray &name) const;
 };
 
-struct MultipartPart {
+struct MultipartPart
+{
     HeaderList headers;
     QByteArray body;
 };
@@ -50,11 +52,12 @@ class TerminalServer : public QObject
 {
     Q_OBJECT
 public:
-    struct Answer {
+    struct Answer
+    {
         int status = 200;
         QByteArray body;
-        int delayMs = 0;      // after the whole request has arrived
-        bool drop = false;    // close the connection without an answer
+        int delayMs = 0;    // after the whole request has arrived
+        bool drop = false;  // close the connection without an answer
     };
     static Answer dropped() { return Answer{0, {}, 0, true}; }
     static Answer json(const QByteArray &body, int delayMs = 0) { return Answer{200, body, delayMs, false}; }

@@ -21,7 +21,8 @@ using rig::trace::Call;
 
 namespace quorl::dll {
 
-struct HttpSession : HandleTable::Object {
+struct HttpSession : HandleTable::Object
+{
     explicit HttpSession(QUrl url)
         : url(std::move(url))
     {
@@ -29,7 +30,8 @@ struct HttpSession : HandleTable::Object {
     const QUrl url;
 };
 
-struct FtpSession : HandleTable::Object {
+struct FtpSession : HandleTable::Object
+{
     explicit FtpSession(QUrl url)
         : url(std::move(url))
     {
@@ -38,13 +40,15 @@ struct FtpSession : HandleTable::Object {
 };
 
 template <>
-struct KindOf<HttpSession> {
+struct KindOf<HttpSession>
+{
     static constexpr const char *name = "http";
     using Handle = QuorlHttp;
 };
 
 template <>
-struct KindOf<FtpSession> {
+struct KindOf<FtpSession>
+{
     static constexpr const char *name = "ftp";
     using Handle = QuorlFtp;
 };
@@ -188,9 +192,9 @@ QUORL_API int QUORL_CALL QuorlFtp_Release(QuorlFtp ftp)
 QUORL_API int QUORL_CALL QuorlFtp_Upload(QuorlFtp ftp, int mode, const char16_t *path, const char16_t *remoteName,
                                          int option, void *user)
 {
-    Call call("QuorlFtp_Upload", {nameOf(ftp), rig::trace::number(mode), rig::trace::quoted(path),
-                                  rig::trace::quoted(remoteName), rig::trace::number(option),
-                                  rig::trace::pointer(user)});
+    Call call("QuorlFtp_Upload",
+              {nameOf(ftp), rig::trace::number(mode), rig::trace::quoted(path), rig::trace::quoted(remoteName),
+               rig::trace::number(option), rig::trace::pointer(user)});
     const auto session = lookup<FtpSession>(ftp, call);
     const QFileInfo file(localPath(path));
     if (!session || !file.isFile())

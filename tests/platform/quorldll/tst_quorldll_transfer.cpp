@@ -63,7 +63,8 @@ QByteArray readFile(const QString &path)
 
 Q_DECLARE_METATYPE(TerminalServer::Answer)
 
-class TestQuorlDllTransfer : public CameraTestCase {
+class TestQuorlDllTransfer : public CameraTestCase
+{
     Q_OBJECT
 
 private slots:
@@ -188,10 +189,18 @@ private slots:
         QTest::addColumn<QString>("sessionFolder");
         QTest::addColumn<QString>("remoteName");
         QTest::addColumn<QString>("landsAt");
-        QTest::newRow("root, local name") << "" << "" << "video 1.mp4";
-        QTest::newRow("root, given name") << "/" << "other.mp4" << "other.mp4";
-        QTest::newRow("folder, given name") << "/in" << "x.mp4" << "in/x.mp4";
-        QTest::newRow("folder with slash, local name") << "/in/" << "" << "in/video 1.mp4";
+        QTest::newRow("root, local name") << ""
+                                          << ""
+                                          << "video 1.mp4";
+        QTest::newRow("root, given name") << "/"
+                                          << "other.mp4"
+                                          << "other.mp4";
+        QTest::newRow("folder, given name") << "/in"
+                                            << "x.mp4"
+                                            << "in/x.mp4";
+        QTest::newRow("folder with slash, local name") << "/in/"
+                                                       << ""
+                                                       << "in/video 1.mp4";
     }
 
     void ftpUploadStoresTheFile()
@@ -257,13 +266,20 @@ private slots:
         QTest::addColumn<QString>("folder");
         QTest::addColumn<int>("result");
         QTest::addColumn<QString>("made");
-        QTest::newRow("below the root") << "/" << "new" << 1 << "new";
-        QTest::newRow("below the session's folder") << "/in" << "new" << 1 << "in/new";
-        QTest::newRow("absolute") << "/in" << "/top" << 1 << "top";
-        QTest::newRow("exists already") << "/" << "in" << 0 << "in";
-        QTest::newRow("parent missing") << "/" << "no/new" << 0 << "";
-        QTest::newRow("empty") << "/" << "" << 0 << "";
-        QTest::newRow("line break") << "/" << "x\r\nDELE keep.txt" << 0 << "";
+        QTest::newRow("below the root") << "/"
+                                        << "new" << 1 << "new";
+        QTest::newRow("below the session's folder") << "/in"
+                                                    << "new" << 1 << "in/new";
+        QTest::newRow("absolute") << "/in"
+                                  << "/top" << 1 << "top";
+        QTest::newRow("exists already") << "/"
+                                        << "in" << 0 << "in";
+        QTest::newRow("parent missing") << "/"
+                                        << "no/new" << 0 << "";
+        QTest::newRow("empty") << "/"
+                               << "" << 0 << "";
+        QTest::newRow("line break") << "/"
+                                    << "x\r\nDELE keep.txt" << 0 << "";
     }
 
     void ftpCreateDir()
@@ -329,7 +345,8 @@ private slots:
         const QString trace = bench().traceLines().join('\n');
         QVERIFY(trace.contains("QuorlGlobal_CreateFtp(\"ftp://tester:****@127.0.0.1:"));
         QVERIFY(trace.contains("QuorlGlobal_CreateHttp(\"http://clerk:****@127.0.0.1:1/\")"));
-        for (const QString &secret : {ftp.password(), QStringLiteral("Http-Secret-99"), QStringLiteral("Broken-Secret-77")})
+        for (const QString &secret :
+             {ftp.password(), QStringLiteral("Http-Secret-99"), QStringLiteral("Broken-Secret-77")})
             QVERIFY2(!trace.contains(secret), qPrintable(secret));
     }
 
