@@ -44,8 +44,8 @@ QString replaced(const QString &text, const QRegularExpression &pattern, Replace
 QString withoutUrlSecrets(QString text)
 {
     static const QRegularExpression userInfo(QStringLiteral("([A-Za-z][A-Za-z0-9+.-]*://)[^\\s?#]*@"));
-    static const QRegularExpression passwordValue(
-        QStringLiteral("([?&;](?:password|passwd|pass|pwd)=)[^&#\\s]*"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression passwordValue(QStringLiteral("([?&;](?:password|passwd|pass|pwd)=)[^&#\\s]*"),
+                                                  QRegularExpression::CaseInsensitiveOption);
     text.replace(userInfo, QStringLiteral("\\1***@"));
     return text.replace(passwordValue, QStringLiteral("\\1***"));
 }
@@ -63,7 +63,7 @@ QString withoutBase64(const QString &text)
     return replaced(text, run, [](const QRegularExpressionMatch &match) {
         const QString found = match.captured();
         const bool encoded = found.startsWith(QLatin1String("data:"))
-            || (found.contains(upper) && found.contains(lower) && found.contains(digit));
+                             || (found.contains(upper) && found.contains(lower) && found.contains(digit));
         return encoded ? lengthOnly("base64", found.size()) : found;
     });
 }
@@ -102,7 +102,7 @@ QString withMaskedNumbers(const QString &text)
                     [](const QRegularExpressionMatch &match) { return digitsMaskedBeforeLastFour(match.captured()); });
 }
 
-} // namespace
+}  // namespace
 
 QString logSafeText(const QString &text)
 {

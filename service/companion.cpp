@@ -14,7 +14,7 @@
 namespace {
 const int kStopTimeoutMs = 5000;
 const int kStopPollMs = 10;
-} // namespace
+}  // namespace
 
 QString companionProgramPath()
 {

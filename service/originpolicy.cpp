@@ -29,7 +29,7 @@ QString escapedForLog(const QString &text)
     return escaped;
 }
 
-} // namespace
+}  // namespace
 
 bool isOriginAllowed(const QString &origin, const QString &allowedOrigins)
 {
@@ -38,8 +38,7 @@ bool isOriginAllowed(const QString &origin, const QString &allowedOrigins)
     const QUrl url(origin, QUrl::StrictMode);
     if (url.isValid() && !url.scheme().isEmpty()) {
         const QString host = url.host();
-        if (host == QLatin1String("localhost") || host == QLatin1String("127.0.0.1")
-            || host == QLatin1String("::1"))
+        if (host == QLatin1String("localhost") || host == QLatin1String("127.0.0.1") || host == QLatin1String("::1"))
             return true;
     }
     const QStringList allowed = allowedOrigins.split(QLatin1Char(','), Qt::SkipEmptyParts);

@@ -12,7 +12,7 @@ const int initMessageType = 3;
 const int debugMessageType = 5;
 const int setPropertyMessageType = 9;
 
-} // namespace
+}  // namespace
 
 WebSocketTransport::WebSocketTransport(QWebSocket *socket)
     : QWebChannelAbstractTransport(socket)
@@ -40,8 +40,7 @@ void WebSocketTransport::textMessageReceived(const QString &message)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(message.toUtf8(), &error);
     if (error.error) {
-        qWarning() << "Failed to parse text message as JSON object:" << message << "Error is:"
-                   << error.errorString();
+        qWarning() << "Failed to parse text message as JSON object:" << message << "Error is:" << error.errorString();
         return;
     }
     if (!document.isObject()) {

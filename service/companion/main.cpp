@@ -21,7 +21,6 @@ int main()
     if (pidFd < 0)
         return 0;
     pollfd serviceGone{static_cast<int>(pidFd), POLLIN, 0};
-    while (poll(&serviceGone, 1, -1) < 0 && errno == EINTR) {
-    }
+    while (poll(&serviceGone, 1, -1) < 0 && errno == EINTR) { }
     return 0;
 }

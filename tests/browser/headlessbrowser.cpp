@@ -39,14 +39,13 @@ bool HeadlessBrowser::start(int timeoutMs)
     m_process.setStandardOutputFile(QProcess::nullDevice());
     m_process.setStandardErrorFile(profile + QStringLiteral("/browser.log"));
     m_process.setProgram(program());
-    m_process.setArguments(QStringList{QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
-                                       QStringLiteral("--disable-gpu"), QStringLiteral("--disable-quic"),
-                                       QStringLiteral("--no-first-run"),
-                                       QStringLiteral("--disable-background-networking"),
-                                       QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
-                                       QStringLiteral("--remote-debugging-port=0"),
-                                       QStringLiteral("--user-data-dir=") + profile + QStringLiteral("/data")}
-                           + m_extraArguments + QStringList{QStringLiteral("about:blank")});
+    m_process.setArguments(
+        QStringList{QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
+                    QStringLiteral("--disable-quic"), QStringLiteral("--no-first-run"),
+                    QStringLiteral("--disable-background-networking"), QStringLiteral("--disable-component-update"),
+                    QStringLiteral("--disable-sync"), QStringLiteral("--remote-debugging-port=0"),
+                    QStringLiteral("--user-data-dir=") + profile + QStringLiteral("/data")}
+        + m_extraArguments + QStringList{QStringLiteral("about:blank")});
     m_process.start();
     if (!m_process.waitForStarted(timeoutMs))
         return false;
@@ -69,17 +68,17 @@ bool HeadlessBrowser::start(int timeoutMs)
 
 QString HeadlessBrowser::openPage(const QUrl &url, int timeoutMs)
 {
-    const QString target = command(QStringLiteral("Target.createTarget"), {{QStringLiteral("url"), QStringLiteral("about:blank")}},
-                                   QString(), timeoutMs)
+    const QString target = command(QStringLiteral("Target.createTarget"),
+                                   {{QStringLiteral("url"), QStringLiteral("about:blank")}}, QString(), timeoutMs)
                                .value(QStringLiteral("targetId"))
                                .toString();
     if (target.isEmpty())
         return QString();
-    const QString session = command(QStringLiteral("Target.attachToTarget"),
-                                    {{QStringLiteral("targetId"), target}, {QStringLiteral("flatten"), true}},
-                                    QString(), timeoutMs)
-                                .value(QStringLiteral("sessionId"))
-                                .toString();
+    const QString session =
+        command(QStringLiteral("Target.attachToTarget"),
+                {{QStringLiteral("targetId"), target}, {QStringLiteral("flatten"), true}}, QString(), timeoutMs)
+            .value(QStringLiteral("sessionId"))
+            .toString();
     if (session.isEmpty())
         return QString();
     m_problems.insert(session, QStringList());
@@ -89,8 +88,8 @@ QString HeadlessBrowser::openPage(const QUrl &url, int timeoutMs)
     const QJsonObject navigated =
         command(QStringLiteral("Page.navigate"), {{QStringLiteral("url"), url.toString()}}, session, timeoutMs);
     return navigated.contains(QStringLiteral("frameId")) && !navigated.contains(QStringLiteral("errorText"))
-        ? session
-        : QString();
+               ? session
+               : QString();
 }
 
 QJsonValue HeadlessBrowser::evaluate(const QString &session, const QString &expression, int timeoutMs)
@@ -104,7 +103,7 @@ QJsonValue HeadlessBrowser::evaluate(const QString &session, const QString &expr
         return QJsonValue(QJsonValue::Undefined);
     const QJsonObject value = result.value(QStringLiteral("result")).toObject();
     return value.contains(QStringLiteral("value")) ? value.value(QStringLiteral("value"))
-                                                    : QJsonValue(QJsonValue::Undefined);
+                                                   : QJsonValue(QJsonValue::Undefined);
 }
 
 bool HeadlessBrowser::waitFor(const QString &session, const QString &expression, int timeoutMs)
@@ -121,8 +120,8 @@ QJsonObject HeadlessBrowser::command(const QString &method, const QJsonObject &p
                                      int timeoutMs)
 {
     const int id = m_nextId++;
-    QJsonObject message{{QStringLiteral("id"), id}, {QStringLiteral("method"), method},
-                        {QStringLiteral("params"), params}};
+    QJsonObject message{
+        {QStringLiteral("id"), id}, {QStringLiteral("method"), method}, {QStringLiteral("params"), params}};
     if (!session.isEmpty())
         message.insert(QStringLiteral("sessionId"), session);
     m_devTools.sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
@@ -145,9 +144,10 @@ void HeadlessBrowser::onMessage(const QString &text)
     if (method == QLatin1String("Runtime.consoleAPICalled")) {
         const QString type = params.value(QStringLiteral("type")).toString();
         if (type == QLatin1String("error") || type == QLatin1String("warning") || type == QLatin1String("assert"))
-            m_problems[session].append(type + QStringLiteral(": ")
-                                       + QString::fromUtf8(QJsonDocument(params.value(QStringLiteral("args")).toArray())
-                                                               .toJson(QJsonDocument::Compact)));
+            m_problems[session].append(
+                type + QStringLiteral(": ")
+                + QString::fromUtf8(
+                    QJsonDocument(params.value(QStringLiteral("args")).toArray()).toJson(QJsonDocument::Compact)));
     } else if (method == QLatin1String("Runtime.exceptionThrown")) {
         m_problems[session].append(
             QStringLiteral("exception: ")

@@ -39,7 +39,8 @@ void PageServer::answer(QTcpSocket *socket)
         return;
     socket->setProperty("answered", true);
     const QList<QByteArray> requestLine = socket->readLine().trimmed().split(' ');
-    const QString path = requestLine.value(1).isEmpty() ? QString() : QUrl(QString::fromLatin1(requestLine.value(1))).path();
+    const QString path =
+        requestLine.value(1).isEmpty() ? QString() : QUrl(QString::fromLatin1(requestLine.value(1))).path();
     const QString name = path.mid(1);
     QFile file(QDir(m_folder).filePath(name));
     QByteArray head;

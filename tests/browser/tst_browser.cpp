@@ -16,7 +16,7 @@ namespace {
 
 const QString foreignHost = QStringLiteral("counter.example");
 
-} // namespace
+}  // namespace
 
 // A counter page in a real browser, with the channel's own JavaScript client as
 // Qt Web Channel installs it, against the running program.

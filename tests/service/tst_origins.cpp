@@ -61,7 +61,8 @@ void OriginsTest::checksOriginAtHandshake_data()
     QTest::newRow("listed origin as prefix") << listed << "https://counter.example.evil" << false;
     QTest::newRow("unlisted") << listed << "https://evil.example" << false;
     QTest::newRow("local beside a list") << listed << "http://localhost" << true;
-    QTest::newRow("everything") << "*" << "https://evil.example" << true;
+    QTest::newRow("everything") << "*"
+                                << "https://evil.example" << true;
 }
 
 void OriginsTest::checksOriginAtHandshake()

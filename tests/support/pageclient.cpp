@@ -66,7 +66,7 @@ QStringList texts(const QJsonArray &args)
     return result;
 }
 
-} // namespace
+}  // namespace
 
 PageClient::PageClient(const QString &origin, QObject *parent)
     : QObject(parent)
