@@ -23,6 +23,14 @@ PlayRecord& playRecord() {
   return record;
 }
 
+// Built when the library loads, as a vendor library's globals are: the state
+// then outlasts a plug-in's exit handler, which is registered after the load.
+[[maybe_unused]] const bool kStateBuiltAtLoad = [] {
+  trace();
+  playRecord();
+  return true;
+}();
+
 }  // namespace
 
 int PlaySoundA(const char* sound, void*, unsigned flags) {

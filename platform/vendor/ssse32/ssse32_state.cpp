@@ -148,6 +148,17 @@ State& state() {
   return instance;
 }
 
+namespace {
+
+// Built when the library loads, as a vendor library's globals are: the state
+// then outlasts a plug-in's exit handler, which is registered after the load.
+[[maybe_unused]] const bool kStateBuiltAtLoad = [] {
+  state();
+  return true;
+}();
+
+}  // namespace
+
 Call::Call(const char* name, std::optional<int> handle, const std::string& arguments) {
   const bool overlapping = g_inside.fetch_add(1) > 0;
   int delayMs = 0;
