@@ -14,8 +14,17 @@ namespace {
 
 std::string withoutBlanks(const char* buffer, size_t size) { return removeBlanks(textOf(buffer, size)); }
 
-// Characters `from` to `from + count - 1` (counting from 1) of a field, as many as there are.
+bool isDigits(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Characters `from` to `from + count - 1` (counting from 1) of a field, as many
+// as there are. A date field that holds a word instead ("长期" for a card valid
+// for life) gives the whole word as its first piece and nothing after it, so no
+// piece ends inside a UTF-8 character.
 std::string piece(const std::string& field, size_t from, size_t count) {
+  if (count != std::string::npos && !isDigits(field))
+    return from == 1 ? field : std::string();
   return from - 1 < field.size() ? field.substr(from - 1, count) : std::string();
 }
 

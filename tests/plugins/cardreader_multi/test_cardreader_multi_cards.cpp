@@ -86,6 +86,8 @@ class TestCardReaderMultiCards : public QObject {
   void shenZhenTongRecordsStayBounded();
   void idCardFields_data();
   void idCardFields();
+  void validToPiecesNeverCutACharacter_data();
+  void validToPiecesNeverCutACharacter();
   void readIdCardAnswersZeroOrMinusOne_data();
   void readIdCardAnswersZeroOrMinusOne();
   void failedReadForgetsTheCardHolder();
@@ -350,6 +352,39 @@ void TestCardReaderMultiCards::idCardFields() {
   QCOMPARE(reader->GetIdCardData(index, nullptr), result);
   QCOMPARE(reader->GetIdCardData(index, buffer), result);
   QCOMPARE(text(buffer), result == -1 ? QByteArray("untouched") : expected);
+  QCOMPARE(reader->DeinitIdCard(), 0);
+}
+
+// A card valid for life carries a word ("长期", six bytes) where the date
+// would be: it comes whole at index 13, never cut inside a character.
+void TestCardReaderMultiCards::validToPiecesNeverCutACharacter_data() {
+  QTest::addColumn<QByteArray>("validTo");
+  QTest::addColumn<int>("index");
+  QTest::addColumn<QByteArray>("expected");
+  QTest::addColumn<int>("result");
+  QTest::newRow("word, index 13") << QByteArray("长期") << 13 << QByteArray("长期") << 7;
+  QTest::newRow("word, index 14") << QByteArray("长期") << 14 << QByteArray() << 1;
+  QTest::newRow("word, index 15") << QByteArray("长期") << 15 << QByteArray() << 1;
+  QTest::newRow("date, index 13") << QByteArray("20391231") << 13 << QByteArray("2039") << 5;
+  QTest::newRow("date, index 14") << QByteArray("20391231") << 14 << QByteArray("12") << 3;
+  QTest::newRow("date, index 15") << QByteArray("20391231") << 15 << QByteArray("31") << 3;
+}
+
+void TestCardReaderMultiCards::validToPiecesNeverCutACharacter() {
+  QFETCH(QByteArray, validTo);
+  QFETCH(int, index);
+  QFETCH(QByteArray, expected);
+  QFETCH(int, result);
+  ScratchEnvironment scratch;
+  MultiReader reader;
+  Settings card = kIdCard;
+  card.append({"id.validTo", validTo});
+  QVERIFY(apply(reader, card));
+  QCOMPARE(reader->InitIdCard(), 0);
+  QCOMPARE(reader->ReadIdCard(), 0);
+  char buffer[512] = "untouched";
+  QCOMPARE(reader->GetIdCardData(index, buffer), result);
+  QCOMPARE(text(buffer), expected);
   QCOMPARE(reader->DeinitIdCard(), 0);
 }
 
