@@ -67,9 +67,13 @@ int winmmSimLastSound(int* samplesPerSecond, int* channels, int* bitsPerSample, 
   if (!record.last) {
     return -1;
   }
-  if (samplesPerSecond) *samplesPerSecond = record.last->samplesPerSecond;
-  if (channels) *channels = record.last->channels;
-  if (bitsPerSample) *bitsPerSample = record.last->bitsPerSample;
-  if (sampleCount) *sampleCount = record.last->sampleCount;
+  if (samplesPerSecond)
+    *samplesPerSecond = record.last->samplesPerSecond;
+  if (channels)
+    *channels = record.last->channels;
+  if (bitsPerSample)
+    *bitsPerSample = record.last->bitsPerSample;
+  if (sampleCount)
+    *sampleCount = record.last->sampleCount;
   return 0;
 }

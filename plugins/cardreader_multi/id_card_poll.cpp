@@ -28,10 +28,12 @@ std::string piece(const std::string& field, size_t from, size_t count) {
   return from - 1 < field.size() ? field.substr(from - 1, count) : std::string();
 }
 
-std::string withoutLeadingZero(const std::string& part) { return part.size() == 2 && part[0] == '0' ? part.substr(1) : part; }
+std::string withoutLeadingZero(const std::string& part) {
+  return part.size() == 2 && part[0] == '0' ? part.substr(1) : part;
+}
 
 bool fileExists(const std::string& path) {
-  struct stat info {};
+  struct stat info { };
   return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
@@ -88,15 +90,21 @@ int JXRreaderImpl::GetIdCardData(int index, char* buffer) const {
     size_t count;
     bool dropLeadingZero;
   };
-  static const Part kParts[] = {
-      {&IdCardFields::name, 1, std::string::npos, false},    {&IdCardFields::gender, 1, std::string::npos, false},
-      {&IdCardFields::nation, 1, std::string::npos, false},  {&IdCardFields::birth, 1, 4, false},
-      {&IdCardFields::birth, 5, 2, true},                    {&IdCardFields::birth, 7, 2, true},
-      {&IdCardFields::address, 1, std::string::npos, false}, {&IdCardFields::number, 1, std::string::npos, false},
-      {&IdCardFields::office, 1, std::string::npos, false},  {&IdCardFields::validFrom, 1, 4, false},
-      {&IdCardFields::validFrom, 5, 2, false},               {&IdCardFields::validFrom, 7, 2, false},
-      {&IdCardFields::validTo, 1, 4, false},                 {&IdCardFields::validTo, 5, 2, false},
-      {&IdCardFields::validTo, 7, 2, false}};
+  static const Part kParts[] = {{&IdCardFields::name, 1, std::string::npos, false},
+                                {&IdCardFields::gender, 1, std::string::npos, false},
+                                {&IdCardFields::nation, 1, std::string::npos, false},
+                                {&IdCardFields::birth, 1, 4, false},
+                                {&IdCardFields::birth, 5, 2, true},
+                                {&IdCardFields::birth, 7, 2, true},
+                                {&IdCardFields::address, 1, std::string::npos, false},
+                                {&IdCardFields::number, 1, std::string::npos, false},
+                                {&IdCardFields::office, 1, std::string::npos, false},
+                                {&IdCardFields::validFrom, 1, 4, false},
+                                {&IdCardFields::validFrom, 5, 2, false},
+                                {&IdCardFields::validFrom, 7, 2, false},
+                                {&IdCardFields::validTo, 1, 4, false},
+                                {&IdCardFields::validTo, 5, 2, false},
+                                {&IdCardFields::validTo, 7, 2, false}};
   if (index < 1 || index > static_cast<int>(std::size(kParts)))
     return kFail;
   const Part& part = kParts[index - 1];

@@ -12,8 +12,8 @@
 
 namespace {
 
-void onCardEvent(int, void*) {}
-void onReaderEvent(int, int, void*) {}
+void onCardEvent(int, void*) { }
+void onReaderEvent(int, int, void*) { }
 
 }  // namespace
 

@@ -29,13 +29,23 @@ void TestPluginExit::exitWithoutDeinitIsClean_data() {
   QTest::addColumn<QString>("init");
   QTest::addColumn<QString>("start");
   QTest::addColumn<QString>("callback");
-  QTest::newRow("idcard_quorl") << "idcard_quorl" << "sdtapi" << "InitIdCard" << "DiscernIdCard" << "card";
-  QTest::newRow("cardreader_rf") << "cardreader_rf" << "libRF668_DLL.so" << "InitReader" << "ReaderStart" << "reader";
-  QTest::newRow("cardreader_multi") << "cardreader_multi" << "SSSE32" << "InitReader" << "ReaderStart" << "reader";
-  QTest::newRow("magcard_reader") << "magcard_reader" << "libLib100.so" << "InitMagneticCard"
-                                  << "MagneticCardReaderStart" << "card";
-  QTest::newRow("biokey_reader") << "biokey_reader" << "libZAZAPIt.so" << "InitBiokey" << "GetBiokeyTemplate"
-                                 << "card";
+  struct Row {
+    const char* plugin;
+    const char* vendor;
+    const char* init;
+    const char* start;
+    const char* callback;
+  };
+  const Row rows[] = {
+      {"idcard_quorl", "sdtapi", "InitIdCard", "DiscernIdCard", "card"},
+      {"cardreader_rf", "libRF668_DLL.so", "InitReader", "ReaderStart", "reader"},
+      {"cardreader_multi", "SSSE32", "InitReader", "ReaderStart", "reader"},
+      {"magcard_reader", "libLib100.so", "InitMagneticCard", "MagneticCardReaderStart", "card"},
+      {"biokey_reader", "libZAZAPIt.so", "InitBiokey", "GetBiokeyTemplate", "card"},
+  };
+  for (const Row& row : rows)
+    QTest::newRow(row.plugin) << QString(row.plugin) << QString(row.vendor) << QString(row.init) << QString(row.start)
+                              << QString(row.callback);
 }
 
 void TestPluginExit::exitWithoutDeinitIsClean() {

@@ -118,8 +118,8 @@ void TestPluginFolderCopy::librariesResolveInsideTheCopy() {
 void TestPluginFolderCopy::pluginsLoadFromTheCopy() {
   std::vector<std::unique_ptr<quorl::test::PluginLibrary>> loaded;
   for (const QString& name : kPlugins) {
-    loaded.push_back(std::make_unique<quorl::test::PluginLibrary>(
-        QStringLiteral("%1/plugins/%2/lib%2.so").arg(m_copy, name)));
+    loaded.push_back(
+        std::make_unique<quorl::test::PluginLibrary>(QStringLiteral("%1/plugins/%2/lib%2.so").arg(m_copy, name)));
     QVERIFY2(loaded.back()->isLoaded(), qPrintable(loaded.back()->errorString()));
   }
   void* core = ::dlopen("libjx.so", RTLD_NOW | RTLD_NOLOAD);
