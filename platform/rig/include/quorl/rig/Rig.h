@@ -79,6 +79,12 @@ struct RigSwipe {
     QByteArray identity;  // compact JSON of the swipe: a change is a new swipe
 };
 
+// Bounds of the camera library's HTTP and FTP requests.
+struct RigTransfer {
+    int connectTimeoutMs = 10000;
+    int timeoutMs = 120000;
+};
+
 struct FailureSwitch {
     bool always = false;
     QVector<int> cameras;
@@ -92,6 +98,7 @@ struct RigState {
     std::optional<RigIdCard> idCard;
     std::optional<RigSwipe> swipe;
     QMap<QString, FailureSwitch> failures;
+    RigTransfer transfer;
 
     const RigCamera *camera(int index) const;
     // camera < 0: the call concerns no camera, so only an `always` switch applies.
