@@ -171,8 +171,9 @@ void PreviewTest::switchesCameraMediaTypeAndResolution()
     const QStringList opened = rig.openedVideos().mid(videosBefore);
     QCOMPARE(opened, video.isEmpty() ? QStringList() : QStringList{video});
     if (!frames.isEmpty()) {
+        // A frame the replaced preview grabbed before the switch may still arrive first.
         QVERIFY(page->waitForSignal(frames));
-        QVERIFY(showsCamera(lastImage(*page, frames), colour));
+        QTRY_VERIFY(showsCamera(lastImage(*page, frames), colour));
     }
     QVERIFY(rig.stop());
     QCOMPARE(rig.traceErrors(), QStringList());
