@@ -59,6 +59,12 @@ struct RigLiveness {
     QByteArray identity;  // compact JSON of the entry: a change is reported again
 };
 
+// Bounds of the camera library's HTTP and FTP requests.
+struct RigTransfer {
+    int connectTimeoutMs = 10000;
+    int timeoutMs = 120000;
+};
+
 struct FailureSwitch {
     bool always = false;
     QVector<int> cameras;
@@ -70,6 +76,7 @@ struct RigState {
     std::optional<RigLiveness> liveness;
     std::optional<RigIcCard> icCard;
     QMap<QString, FailureSwitch> failures;
+    RigTransfer transfer;
 
     const RigCamera *camera(int index) const;
     // camera < 0: the call concerns no camera, so only an `always` switch applies.
