@@ -30,7 +30,7 @@ void releaseEach(std::initializer_list<Handle *> handles, int (*release)(Handle)
     }
 }
 
-} // namespace
+}  // namespace
 
 struct quorl_socket::LifeCycle
 {
@@ -289,4 +289,3 @@ void quorl_socket::stopOcr()
     QuorlGlobal_DeinitOcr();
     ocrInited = false;
 }
-

@@ -84,7 +84,7 @@ private:
     {
         const char *name;
         MatchKind match;
-        Handler handler; // none: the name is matched and has no effect
+        Handler handler;  // none: the name is matched and has no effect
         Side side = Side::Primary;
     };
     struct Dispatch;

@@ -12,7 +12,7 @@ constexpr int documentSizeA3 = 200;
 constexpr int startValueFlag = 1;
 constexpr int steppedValueFlag = 0;
 
-} // namespace
+}  // namespace
 
 HandlerEnd quorl_socket::showProperty(const Request &)
 {

@@ -41,7 +41,7 @@ int subtypeOfModel(const QString &model)
     return model == mjpgName ? QUORL_SUBTYPE_MJPG : QUORL_SUBTYPE_YUY2;
 }
 
-} // namespace
+}  // namespace
 
 struct quorl_socket::CameraDevices
 {

@@ -6,7 +6,7 @@ namespace {
 
 const char versionReply[] = "currentVersion:v20181106qz";
 
-} // namespace
+}  // namespace
 
 struct quorl_socket::Dispatch
 {

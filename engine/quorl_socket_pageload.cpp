@@ -35,7 +35,7 @@ QString displayName(int index)
     }
 }
 
-} // namespace
+}  // namespace
 
 struct quorl_socket::PageLoad
 {
@@ -93,7 +93,7 @@ void quorl_socket::PageLoad::initFaceDetectForPage(const QString &mode) const
     if (!engine.faceDetectInited)
         engine.faceDetectInited = QuorlGlobal_InitFaceDetect() != 0;
     emit engine.s_sendPrintInfo(engine.faceDetectInited ? QStringLiteral("InitFaceDetect_success!")
-                                          : QStringLiteral("InitFaceDetect_fail!"));
+                                                        : QStringLiteral("InitFaceDetect_fail!"));
 }
 
 // Views are kept until the close-timer release.
@@ -206,7 +206,8 @@ void quorl_socket::PageLoad::replayTwoLayout(bool opened) const
 void quorl_socket::PageLoad::replayTwoLayoutSide(Side side, bool opened) const
 {
     const CameraSlot slot = engine.cameraSlot(side);
-    const QString nameReply = QLatin1String(slot.tag) + QStringLiteral("DevName:") + engine.devNameMap.value(slot.devIndex);
+    const QString nameReply =
+        QLatin1String(slot.tag) + QStringLiteral("DevName:") + engine.devNameMap.value(slot.devIndex);
     const bool named = engine.devNameMap.contains(slot.devIndex);
     if (!slot.device && !slot.video) {
         QThread::msleep(twoReplayWaitMs);

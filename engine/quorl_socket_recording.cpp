@@ -45,7 +45,7 @@ void replaceRecording(QuorlVideoCap &capture)
     QThread::msleep(replaceWaitMs);
 }
 
-} // namespace
+}  // namespace
 
 // The members of one side's recording.
 struct quorl_socket::RecordingSlot
@@ -62,9 +62,9 @@ struct quorl_socket::RecordingSlot
     static RecordingSlot of(quorl_socket &engine, Side side)
     {
         if (side == Side::Primary)
-            return {engine.priVideo,      engine.priVideoCap, engine.priVideoCapSources, engine.priRecordPending,
+            return {engine.priVideo,      engine.priVideoCap, engine.priVideoCapSources,   engine.priRecordPending,
                     engine.priRecordPath, {1600, 1200},       QStringLiteral("priRecord_")};
-        return {engine.subVideo,      engine.subVideoCap, engine.subVideoCapSources, engine.subRecordPending,
+        return {engine.subVideo,      engine.subVideoCap, engine.subVideoCapSources,   engine.subRecordPending,
                 engine.subRecordPath, {1280, 960},        QStringLiteral("subRecord_")};
     }
 };

@@ -82,7 +82,7 @@ void showSelection(QuorlView view, const Area &area)
     QuorlRect_Release(rect);
 }
 
-} // namespace
+}  // namespace
 
 struct quorl_socket::ScanArea
 {

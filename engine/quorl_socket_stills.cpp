@@ -27,7 +27,7 @@ int qualityFlags(int selector)
     }
 }
 
-} // namespace
+}  // namespace
 
 struct quorl_socket::Stills
 {

@@ -31,7 +31,7 @@ QuorlVideo createLibraryVideo(QuorlDevice device, int resolutionIndex, int subty
     return QuorlDevice_CreateVideo(device, resolutionIndex, subtype, arrival, arrivalUser, 0, engine, 0, 2);
 }
 
-} // namespace
+}  // namespace
 
 struct quorl_socket::Video
 {
@@ -49,10 +49,10 @@ struct quorl_socket::Video
 quorl_socket::CameraSlot quorl_socket::cameraSlot(Side side)
 {
     if (side == Side::Primary)
-        return {priDevice, priVideo, priView, priThread, priVideoCap, priModelList, priResolutionList,
-                priDevIndex, priSubtype, "pri", "stopPriRecord"};
-    return {subDevice, subVideo, subView, subThread, subVideoCap, subModelList, subResolutionList,
-            subDevIndex, subSubtype, "sub", "stopSubRecord"};
+        return {priDevice,         priVideo,    priView,    priThread, priVideoCap,    priModelList,
+                priResolutionList, priDevIndex, priSubtype, "pri",     "stopPriRecord"};
+    return {subDevice,         subVideo,    subView,    subThread, subVideoCap,    subModelList,
+            subResolutionList, subDevIndex, subSubtype, "sub",     "stopSubRecord"};
 }
 
 void quorl_socket::showPriVideo(int subtype, int resolutionIndex)
@@ -260,8 +260,8 @@ void quorl_socket::openIRDev()
     if (subVideo && subView) {
         visibleVideo = subVideo;
         visibleView = subView;
-    } else if (!subVideo && priDevice && QuorlDevice_GetQuorlType(priDevice) == QUORL_DEVICE_TYPE_SECONDARY
-               && priVideo && priView) {
+    } else if (!subVideo && priDevice && QuorlDevice_GetQuorlType(priDevice) == QUORL_DEVICE_TYPE_SECONDARY && priVideo
+               && priView) {
         visibleVideo = priVideo;
         visibleView = priView;
     }

@@ -23,7 +23,7 @@ const VideoFilter videoFilters[] = {
     {"setreverse", QuorlVideo_EnableReverse, QuorlVideo_DisableReverse},
 };
 
-} // namespace
+}  // namespace
 
 // Without a primary video the request waits for the video to open.
 HandlerEnd quorl_socket::setDeskew(const Request &)

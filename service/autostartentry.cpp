@@ -34,7 +34,7 @@ QString execValue(const QString &path)
         .replace(QLatin1Char('\r'), QStringLiteral("\\r"));
 }
 
-} // namespace
+}  // namespace
 
 void writeAutostartEntry()
 {

@@ -22,7 +22,7 @@ struct Row
     MatchKind match;
 };
 
-} // namespace
+}  // namespace
 
 void DispatchTableTest::rowHiddenByEarlierRow_data()
 {
@@ -40,8 +40,8 @@ void DispatchTableTest::rowHiddenByEarlierRow_data()
     QTest::newRow("longer name first") << "setScanSizePri" << false << "setScanSize" << true << false;
     QTest::newRow("equal names twice") << "getVersion" << false << "getVersion" << false << true;
     QTest::newRow("equals row before a prefix of it") << "setdeskew" << false << "setdeskewOff" << false << false;
-    QTest::newRow("equals row before contains row of its name") << "setScanSize" << false << "setScanSize" << true
-                                                               << false;
+    QTest::newRow("equals row before contains row of its name")
+        << "setScanSize" << false << "setScanSize" << true << false;
 }
 
 void DispatchTableTest::rowHiddenByEarlierRow()
