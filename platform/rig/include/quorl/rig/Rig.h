@@ -59,6 +59,25 @@ struct RigLiveness {
     QByteArray identity;  // compact JSON of the entry: a change is reported again
 };
 
+// The signature pad of libPEN_PAD.so.
+struct RigPenPacket {
+    int x = 0;
+    int y = 0;
+    int pressure = 0;
+};
+
+struct RigPenRange {
+    int min = 0;
+    int max = 0;
+};
+
+struct RigPenPad {
+    std::optional<RigPenRange> xRange;  // none: the pad reports no x range (-1)
+    std::optional<RigPenRange> yRange;
+    QVector<QVector<RigPenPacket>> strokes;
+    QByteArray identity;  // compact JSON of the entry: a change is a new set of strokes
+};
+
 struct FailureSwitch {
     bool always = false;
     QVector<int> cameras;
@@ -70,6 +89,7 @@ struct RigState {
     std::optional<RigLiveness> liveness;
     std::optional<RigIcCard> icCard;
     QMap<QString, FailureSwitch> failures;
+    std::optional<RigPenPad> penPad;
 
     const RigCamera *camera(int index) const;
     // camera < 0: the call concerns no camera, so only an `always` switch applies.
