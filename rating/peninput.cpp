@@ -26,7 +26,7 @@ const std::chrono::milliseconds idlePause(5);
 // counted as down, and the next window reacts only once the pen was lifted.
 std::atomic<bool> penIsDown{false};
 
-} // namespace
+}  // namespace
 
 // What the polling thread uses. Shared with the thread, so that a thread left behind in a pad
 // call that never came back still finds it alive.

@@ -49,7 +49,7 @@ QSize secondScreenSize()
     return QSize();
 }
 
-} // namespace
+}  // namespace
 
 shouxiepingWgt::shouxiepingWgt(QWidget *parent)
     : QWidget(parent)

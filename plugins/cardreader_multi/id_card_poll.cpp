@@ -1,6 +1,6 @@
 // IdCardApi of the multi-function reader: one ID card read (polled, or once
 // on the caller's thread), the nine card fields by index, and the photo.
-#include "reader_impl.h"
+#include "cardreader_multi_impl.h"
 
 #include <sys/stat.h>
 
@@ -34,7 +34,7 @@ int JXRreaderImpl::readIdCard() {
   IdCardFields fields;
   // The photo file goes with the read that wrote it: the fields and the
   // photo are stored before another read may start.
-  const int result = withDevice([&](const Ssse32Api& sdk, int handle) {
+  const int result = withDevice([&](const Ssse32EntryPoints& sdk, int handle) {
     std::remove(m_readingPath.c_str());
     const int read = sdk.PICC_Reader_ReadIDMsg(handle, m_readingPath.c_str(), name, gender, nation, birth, address,
                                                number, office, validFrom, validTo, spare);

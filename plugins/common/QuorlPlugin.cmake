@@ -3,7 +3,7 @@
 #
 #   include(${CMAKE_SOURCE_DIR}/plugins/common/QuorlPlugin.cmake)
 #   quorl_add_plugin(NAME cardreader_rf
-#     SOURCES exports.cpp reader_impl.cpp reader_impl.h
+#     SOURCES exports.cpp cardreader_rf_impl.cpp cardreader_rf_impl.h
 #     EXPORTS ${CMAKE_CURRENT_SOURCE_DIR}/cardreader_rf.map
 #     VENDOR RF668_DLL)
 #

@@ -68,8 +68,8 @@ QImage box(int side, bool ticked)
     painter.drawRoundedRect(QRectF(pen, pen, side - 2 * pen, side - 2 * pen), side / 8.0, side / 8.0);
     if (ticked) {
         painter.setPen(QPen(Qt::white, pen * 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.drawPolyline(QPolygonF({QPointF(side * 0.25, side * 0.5), QPointF(side * 0.43, side * 0.7),
-                                        QPointF(side * 0.75, side * 0.3)}));
+        painter.drawPolyline(QPolygonF(
+            {QPointF(side * 0.25, side * 0.5), QPointF(side * 0.43, side * 0.7), QPointF(side * 0.75, side * 0.3)}));
     }
     return image;
 }
@@ -99,7 +99,7 @@ bool save(const QImage &image, const QDir &folder, const char *name)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -110,21 +110,18 @@ int main(int argc, char **argv)
     const QDir folder(QString::fromLocal8Bit(argv[1]));
     if (!folder.mkpath(QStringLiteral(".")))
         return 1;
-    const bool written = save(background(), folder, "bg.png")
-                         && save(ratingCard(174, 259, 1), folder, "pingjia11.png")
-                         && save(ratingCard(174, 259, 2), folder, "pingjia12.png")
-                         && save(ratingCard(175, 259, 3), folder, "pingjia13.png")
-                         && save(ratingCard(174, 259, 4), folder, "pingjia14.png")
-                         && save(ratingCard(175, 259, 5), folder, "pingjia15.png")
-                         && save(box(32, true), folder, "checked.png")
-                         && save(box(32, false), folder, "unchecked.png")
-                         && save(ratingCard(120, 160, 1), folder, "pingjia1.png")
-                         && save(ratingCard(120, 160, 2), folder, "pingjia2.png")
-                         && save(ratingCard(120, 160, 3), folder, "pingjia3.png")
-                         && save(ratingCard(120, 160, 4), folder, "pingjia4.png")
-                         && save(ratingCard(120, 160, 5), folder, "pingjia5.png")
-                         && save(ratingCard(179, 263, 3), folder, "pingjia1www3.png")
-                         && save(box(16, true), folder, "checkbox_checked.png")
-                         && save(box(16, false), folder, "checkbox_uncheck.png");
+    const bool written =
+        save(background(), folder, "bg.png") && save(ratingCard(174, 259, 1), folder, "pingjia11.png")
+        && save(ratingCard(174, 259, 2), folder, "pingjia12.png")
+        && save(ratingCard(175, 259, 3), folder, "pingjia13.png")
+        && save(ratingCard(174, 259, 4), folder, "pingjia14.png")
+        && save(ratingCard(175, 259, 5), folder, "pingjia15.png") && save(box(32, true), folder, "checked.png")
+        && save(box(32, false), folder, "unchecked.png") && save(ratingCard(120, 160, 1), folder, "pingjia1.png")
+        && save(ratingCard(120, 160, 2), folder, "pingjia2.png")
+        && save(ratingCard(120, 160, 3), folder, "pingjia3.png")
+        && save(ratingCard(120, 160, 4), folder, "pingjia4.png")
+        && save(ratingCard(120, 160, 5), folder, "pingjia5.png")
+        && save(ratingCard(179, 263, 3), folder, "pingjia1www3.png")
+        && save(box(16, true), folder, "checkbox_checked.png") && save(box(16, false), folder, "checkbox_uncheck.png");
     return written ? 0 : 1;
 }

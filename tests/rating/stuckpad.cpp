@@ -6,7 +6,7 @@ namespace {
 std::mutex mutex;
 std::condition_variable released;
 bool letGo = false;
-} // namespace
+}  // namespace
 
 extern "C" {
 __attribute__((visibility("default"))) int getDeviceInfo(int, int *)

@@ -45,7 +45,7 @@ bool isLoaded(const char *library)
     return handle != nullptr;
 }
 
-} // namespace
+}  // namespace
 
 class PenInputTest : public QObject
 {
@@ -100,8 +100,7 @@ void PenInputTest::writeRig(const QJsonObject &penPad)
 {
     QSaveFile file(m_rigPath);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QJsonDocument(QJsonObject{{QStringLiteral("cameras"), QJsonArray()},
-                                         {QStringLiteral("penPad"), penPad}})
+    file.write(QJsonDocument(QJsonObject{{QStringLiteral("cameras"), QJsonArray()}, {QStringLiteral("penPad"), penPad}})
                    .toJson());
     QVERIFY(file.commit());
 }
@@ -182,12 +181,12 @@ void PenInputTest::penDownReachesTheWindowOncePerStroke_data()
     QTest::newRow("light start, firm later")
         << QByteArray(R"({"strokes": [[[0, 0, 10], [21700, 13600, 35], [43400, 0, 35]]]})")
         << QList<QPoint>{{640, 400}};
-    QTest::newRow("pad without ranges")
-        << QByteArray(R"({"xRange": null, "yRange": null, "strokes": [[[43400, 27200, 30]]]})")
-        << QList<QPoint>{{1280, 800}};
-    QTest::newRow("pad's own ranges")
-        << QByteArray(R"({"xRange": [0, 1000], "yRange": [0, 500], "strokes": [[[500, 250, 30]]]})")
-        << QList<QPoint>{{640, 400}};
+    QTest::newRow("pad without ranges") << QByteArray(
+        R"({"xRange": null, "yRange": null, "strokes": [[[43400, 27200, 30]]]})")
+                                        << QList<QPoint>{{1280, 800}};
+    QTest::newRow("pad's own ranges") << QByteArray(
+        R"({"xRange": [0, 1000], "yRange": [0, 500], "strokes": [[[500, 250, 30]]]})")
+                                      << QList<QPoint>{{640, 400}};
 }
 
 void PenInputTest::penDownReachesTheWindowOncePerStroke()

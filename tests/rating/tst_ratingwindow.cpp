@@ -21,40 +21,22 @@ struct ShownWindow
         QVERIFY(QTest::qWaitForWindowExposed(&window));
     }
 
-    QPushButton *button(const QString &name) const
-    {
-        return window.findChild<QPushButton *>(name);
-    }
+    QPushButton *button(const QString &name) const { return window.findChild<QPushButton *>(name); }
 
-    QCheckBox *box(const QString &name) const
-    {
-        return window.findChild<QCheckBox *>(name);
-    }
+    QCheckBox *box(const QString &name) const { return window.findChild<QCheckBox *>(name); }
 
-    QString tip() const
-    {
-        return window.findChild<QLabel *>(QStringLiteral("lab_tip"))->text();
-    }
+    QString tip() const { return window.findChild<QLabel *>(QStringLiteral("lab_tip"))->text(); }
 
-    void rate(int rating) const
-    {
-        QTest::mouseClick(button(QStringLiteral("btn_1%1").arg(rating)), Qt::LeftButton);
-    }
+    void rate(int rating) const { QTest::mouseClick(button(QStringLiteral("btn_1%1").arg(rating)), Qt::LeftButton); }
 
-    void submit() const
-    {
-        QTest::mouseClick(button(QStringLiteral("btn_yes")), Qt::LeftButton);
-    }
+    void submit() const { QTest::mouseClick(button(QStringLiteral("btn_yes")), Qt::LeftButton); }
 
-    void tap(QPoint point)
-    {
-        window.slot_mouseAction(3024, point.x(), point.y());
-    }
+    void tap(QPoint point) { window.slot_mouseAction(3024, point.x(), point.y()); }
 
     shouxiepingWgt window;
 };
 
-} // namespace
+}  // namespace
 
 class RatingWindowTest : public QObject
 {
@@ -156,7 +138,8 @@ void RatingWindowTest::submitSendsTheMessageOfRatingAndBoxes_data()
     }
     QTest::newRow("rating 5 ticked") << 5 << true << false << QString() << "getpingjia:type:;pingjiakey:5;509;";
     QTest::newRow("rating 5 unticked") << 5 << false << false << QString() << QString();
-    QTest::newRow("type carried") << 2 << true << true << "窗口A" << "getpingjia:type:窗口A;pingjiakey:2;503;504;";
+    QTest::newRow("type carried") << 2 << true << true << "窗口A"
+                                  << "getpingjia:type:窗口A;pingjiakey:2;503;504;";
 }
 
 void RatingWindowTest::submitSendsTheMessageOfRatingAndBoxes()
@@ -191,7 +174,8 @@ void RatingWindowTest::eachRatingShowsItsOwnOptions_data()
     QTest::addColumn<QList<int>>("ratings");
     QTest::addColumn<QString>("firstText");
     QTest::addColumn<QString>("secondText");  // empty: the second box is hidden and unticked
-    QTest::newRow("1") << QList<int>{1} << "该事项在综合窗口收件，一个窗口受理" << "该事项可以实行容缺受理";
+    QTest::newRow("1") << QList<int>{1} << "该事项在综合窗口收件，一个窗口受理"
+                       << "该事项可以实行容缺受理";
     QTest::newRow("2") << QList<int>{2} << "办理该事项不需要提交由政府部门出具"
                        << "办理该事项不需要提交政府部门出具的材料";
     QTest::newRow("3") << QList<int>{3} << "该事项无需到实体大厅办理，可以在线办理"
@@ -199,7 +183,8 @@ void RatingWindowTest::eachRatingShowsItsOwnOptions_data()
     QTest::newRow("4") << QList<int>{4} << "该事项可以在本市范围内就近的实体大厅办理"
                        << "该事项可以在本省范围内就近的实体大厅办理";
     QTest::newRow("5") << QList<int>{5} << "该事项可以在全国范围内就近的实体大厅办理" << QString();
-    QTest::newRow("5 then 1") << QList<int>{5, 1} << "该事项在综合窗口收件，一个窗口受理" << "该事项可以实行容缺受理";
+    QTest::newRow("5 then 1") << QList<int>{5, 1} << "该事项在综合窗口收件，一个窗口受理"
+                              << "该事项可以实行容缺受理";
 }
 
 void RatingWindowTest::eachRatingShowsItsOwnOptions()
@@ -229,14 +214,21 @@ void RatingWindowTest::penPointHitsTheWidgetUnderIt_data()
     QTest::addColumn<bool>("firstAfter");
     QTest::addColumn<bool>("secondAfter");
     QTest::addColumn<QString>("message");  // empty: nothing sent
-    QTest::newRow("rating button top-left pixel") << "btn_12" << "topLeft" << 1 << 2 << true << true << "";
-    QTest::newRow("rating button bottom-right pixel") << "btn_15" << "bottomRight" << 1 << 5 << true << false << "";
-    QTest::newRow("gap between rating buttons") << "btn_11" << "rightGap" << 1 << 1 << true << true << "";
-    QTest::newRow("ticked box") << "box_1" << "bottomRight" << 1 << 1 << false << true << "";
-    QTest::newRow("hidden box still toggles") << "box_2" << "topLeft" << 5 << 5 << true << true << "";
-    QTest::newRow("submit border") << "btn_yes" << "bottomRight" << 3 << 3 << true << true
+    QTest::newRow("rating button top-left pixel") << "btn_12"
+                                                  << "topLeft" << 1 << 2 << true << true << "";
+    QTest::newRow("rating button bottom-right pixel") << "btn_15"
+                                                      << "bottomRight" << 1 << 5 << true << false << "";
+    QTest::newRow("gap between rating buttons") << "btn_11"
+                                                << "rightGap" << 1 << 1 << true << true << "";
+    QTest::newRow("ticked box") << "box_1"
+                                << "bottomRight" << 1 << 1 << false << true << "";
+    QTest::newRow("hidden box still toggles") << "box_2"
+                                              << "topLeft" << 5 << 5 << true << true << "";
+    QTest::newRow("submit border") << "btn_yes"
+                                   << "bottomRight" << 3 << 3 << true << true
                                    << "getpingjia:type:;pingjiakey:3;505;506;";
-    QTest::newRow("window corner") << "" << "topLeft" << 1 << 1 << true << true << "";
+    QTest::newRow("window corner") << ""
+                                   << "topLeft" << 1 << 1 << true << true << "";
 }
 
 void RatingWindowTest::penPointHitsTheWidgetUnderIt()

@@ -14,7 +14,7 @@ namespace {
 
 const QStringList kIniKeys{"https/allowedOrigins", "https/autoUpload",   "https/figerinfoSavePath",
                            "https/httpUrl",        "https/idinfoSavePath", "https/listenPort",
-                           "https/s_isAutoStart",  "https/savePath"};
+                           "https/s_isAutoStart",  "https/savePath",       "https/terminalHost"};
 
 QString iniValue(const ServiceProcess &service, const QString &key)
 {
@@ -54,6 +54,7 @@ void LifecycleTest::exitSignalWritesSettingsAndEndsCompanion()
     QFETCH(bool, companionEndedEarlier);
     ServiceProcess service;
     service.setIniValue(QStringLiteral("https/httpUrl"), QStringLiteral("http://terminal.example/api/terminal"));
+    service.setIniValue(QStringLiteral("https/terminalHost"), QStringLiteral("http://127.0.0.1:8080"));
     QVERIFY(service.start());
     QTRY_COMPARE_WITH_TIMEOUT(service.companionProcesses().size(), 1, ServiceProcess::kDefaultTimeoutMs);
     if (companionEndedEarlier) {
@@ -82,6 +83,7 @@ void LifecycleTest::exitSignalWritesSettingsAndEndsCompanion()
     QCOMPARE(iniValue(service, QStringLiteral("https/idinfoSavePath")), defaultFolder);
     QCOMPARE(iniValue(service, QStringLiteral("https/httpUrl")), QStringLiteral("http://terminal.example/api/terminal"));
     QCOMPARE(iniValue(service, QStringLiteral("https/listenPort")), QString::number(service.port()));
+    QCOMPARE(iniValue(service, QStringLiteral("https/terminalHost")), QStringLiteral("http://127.0.0.1:8080"));
     const QSettings ini(service.iniPath(), QSettings::IniFormat);
     QVERIFY(!ini.contains(QStringLiteral("https/saveName")));
     QVERIFY(!ini.contains(QStringLiteral("https/autoUpload")));

@@ -6,9 +6,9 @@
 
 // Device information kinds of getDeviceInfo.
 enum PenPadInfoKind {
-    PEN_PAD_INFO_DEVICE = 1,  // one int
-    PEN_PAD_INFO_X_RANGE = 2, // two ints: minimum, maximum
-    PEN_PAD_INFO_Y_RANGE = 3, // two ints: minimum, maximum
+    PEN_PAD_INFO_DEVICE = 1,   // one int
+    PEN_PAD_INFO_X_RANGE = 2,  // two ints: minimum, maximum
+    PEN_PAD_INFO_Y_RANGE = 3,  // two ints: minimum, maximum
 };
 
 // A pen packet: [0] not used, [1] x, [2] y, [3] pressure.

@@ -95,7 +95,7 @@ std::string range(const int *values)
     return " [" + trace::number(values[0]) + ", " + trace::number(values[1]) + "]";
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int getDeviceInfo(int kind, int *values)
 {

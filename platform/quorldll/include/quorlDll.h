@@ -207,6 +207,24 @@ QUORL_API int QUORL_CALL QuorlGlobal_StopOcrDiscern(void);
 QUORL_API int QUORL_CALL QuorlGlobal_InitHidDev(QuorlEventCallback callback, void *user);
 QUORL_API int QUORL_CALL QuorlGlobal_DeinitHidDev(void);
 
+/* HTTP and FTP sessions: real requests to the session's address, each bounded by the rig's
+ * transfer time-outs (connect and total). A creator answers null for an address that is not a
+ * valid http/https (ftp/ftps) URL with a host. */
+QUORL_API QuorlHttp QUORL_CALL QuorlGlobal_CreateHttp(const char16_t *url);
+QUORL_API int QUORL_CALL QuorlHttp_Release(QuorlHttp http);
+/* Multipart POST of the file to the session's address; field names the file's part ("file" when
+ * empty). Nonzero when the server answered 2xx. option and user are recorded only. */
+QUORL_API int QUORL_CALL QuorlHttp_UploadImageFile(QuorlHttp http, const char16_t *path, const char16_t *field,
+                                                   int option, void *user);
+QUORL_API QuorlFtp QUORL_CALL QuorlGlobal_CreateFtp(const char16_t *url);
+QUORL_API int QUORL_CALL QuorlFtp_Release(QuorlFtp ftp);
+/* Stores the local file in the session's folder under remoteName (the local file's name when
+ * empty). mode, option and user are recorded only. */
+QUORL_API int QUORL_CALL QuorlFtp_Upload(QuorlFtp ftp, int mode, const char16_t *path, const char16_t *remoteName,
+                                         int option, void *user);
+/* Makes the folder below the session's folder (an absolute folder from the server's root). */
+QUORL_API int QUORL_CALL QuorlFtp_CreateDir(QuorlFtp ftp, const char16_t *folder);
+
 #ifdef __cplusplus
 }
 #endif

@@ -233,6 +233,20 @@ std::optional<RigPenPad> toPenPad(const QJsonValue &value)
     return pad;
 }
 
+RigTransfer toTransfer(const QJsonValue &value)
+{
+    const QJsonObject object = toObject(value, QStringLiteral("transfer"));
+    RigTransfer transfer;
+    if (object.contains(QLatin1String("connectTimeoutMs")))
+        transfer.connectTimeoutMs =
+            toInt(object[QLatin1String("connectTimeoutMs")], QStringLiteral("transfer.connectTimeoutMs"));
+    if (object.contains(QLatin1String("timeoutMs")))
+        transfer.timeoutMs = toInt(object[QLatin1String("timeoutMs")], QStringLiteral("transfer.timeoutMs"));
+    if (transfer.connectTimeoutMs <= 0 || transfer.timeoutMs <= 0)
+        fail(QStringLiteral("transfer"), "positive time-outs");
+    return transfer;
+}
+
 RigState toRig(const QJsonObject &root)
 {
     RigState rig = builtInRig();
@@ -252,6 +266,8 @@ RigState toRig(const QJsonObject &root)
         rig.failures = toFailures(root[QLatin1String("fail")]);
     if (root.contains(QLatin1String("penPad")))
         rig.penPad = toPenPad(root[QLatin1String("penPad")]);
+    if (root.contains(QLatin1String("transfer")))
+        rig.transfer = toTransfer(root[QLatin1String("transfer")]);
     return rig;
 }
 

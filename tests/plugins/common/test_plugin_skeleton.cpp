@@ -20,6 +20,8 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <new>
+#include <stdexcept>
 
 using namespace quorl::plugin;
 using quorl::test::CallbackRecorder;
@@ -35,21 +37,34 @@ struct FakeDeviceLog {
   int deinits = 0;
   int initResult = kOk;
   int deinitResult = kOk;
+  bool throwOnConstruction = false;
+  bool throwInInit = false;
+  bool throwInDeinit = false;
 };
 FakeDeviceLog g_fake;
 
 class FakeDevice {
  public:
-  FakeDevice() { ++g_fake.constructed; }
+  FakeDevice() {
+    if (g_fake.throwOnConstruction)
+      throw std::bad_alloc();
+    ++g_fake.constructed;
+  }
   ~FakeDevice() { ++g_fake.destroyed; }
   int Init() {
     ++g_fake.inits;
+    if (g_fake.throwInInit)
+      throw std::runtime_error("device gone");
     return g_fake.initResult;
   }
   int Deinit() {
     ++g_fake.deinits;
+    if (g_fake.throwInDeinit)
+      throw std::runtime_error("device gone");
     return g_fake.deinitResult;
   }
+  int read() const { throw std::length_error("too long"); }
+  int* image() const { throw 42; }
 };
 
 using namespace std::chrono_literals;
@@ -69,6 +84,8 @@ class TestPluginSkeleton : public QObject {
   void useCountKeepsOneInstance();
   void failedInitLeavesNoInstance();
   void failedDeinitKeepsTheInstance();
+  void exceptionsEndAtTheInstance_data();
+  void exceptionsEndAtTheInstance();
   void workerRunsOneThreadAtATime();
   void stopCutsASleepShort();
   void workerCannotJoinItself();
@@ -128,6 +145,46 @@ void TestPluginSkeleton::failedDeinitKeepsTheInstance() {
   g_fake.deinitResult = kOk;
   QCOMPARE(plugin.deinit(), kOk);
   QCOMPARE(g_fake.destroyed, 1);
+}
+
+// A host is plain C: whatever throws behind an export becomes its failure
+// result, and the instance stays in a state the next call can use.
+void TestPluginSkeleton::exceptionsEndAtTheInstance_data() {
+  QTest::addColumn<QString>("thrower");
+  QTest::newRow("construction") << "construction";
+  QTest::newRow("Init") << "Init";
+  QTest::newRow("Deinit") << "Deinit";
+  QTest::newRow("call") << "call";
+}
+
+void TestPluginSkeleton::exceptionsEndAtTheInstance() {
+  QFETCH(QString, thrower);
+  PluginInstance<FakeDevice> plugin;
+  g_fake.throwOnConstruction = thrower == "construction";
+  g_fake.throwInInit = thrower == "Init";
+  g_fake.throwInDeinit = thrower == "Deinit";
+  const bool initThrows = g_fake.throwOnConstruction || g_fake.throwInInit;
+
+  QCOMPARE(plugin.init(), initThrows ? kFail : kOk);
+  QCOMPARE(plugin.get() == nullptr, initThrows);
+  if (initThrows) {
+    QCOMPARE(plugin.useCount(), 0);
+    QCOMPARE(g_fake.destroyed, g_fake.constructed);
+    g_fake = FakeDeviceLog();
+    QCOMPARE(plugin.init(), kOk);  // nothing left over keeps the next Init from working
+  }
+
+  QCOMPARE(plugin.with([](FakeDevice& device) { return device.read(); }), kFail);
+  QCOMPARE(plugin.with([](FakeDevice& device) { return device.image(); }, nullptr), nullptr);
+
+  if (thrower == "Deinit") {
+    QCOMPARE(plugin.deinit(), kFail);
+    QCOMPARE(plugin.useCount(), 1);
+    QVERIFY(plugin.get());
+    g_fake.throwInDeinit = false;
+  }
+  QCOMPARE(plugin.deinit(), kOk);
+  QVERIFY(!plugin.get());
 }
 
 void TestPluginSkeleton::workerRunsOneThreadAtATime() {

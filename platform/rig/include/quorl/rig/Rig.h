@@ -78,6 +78,12 @@ struct RigPenPad {
     QByteArray identity;  // compact JSON of the entry: a change is a new set of strokes
 };
 
+// Bounds of the camera library's HTTP and FTP requests.
+struct RigTransfer {
+    int connectTimeoutMs = 10000;
+    int timeoutMs = 120000;
+};
+
 struct FailureSwitch {
     bool always = false;
     QVector<int> cameras;
@@ -90,6 +96,7 @@ struct RigState {
     std::optional<RigIcCard> icCard;
     QMap<QString, FailureSwitch> failures;
     std::optional<RigPenPad> penPad;
+    RigTransfer transfer;
 
     const RigCamera *camera(int index) const;
     // camera < 0: the call concerns no camera, so only an `always` switch applies.

@@ -4,7 +4,7 @@
 #include "ssse32.h"
 #include "vendor_library.h"
 
-struct Ssse32Api {
+struct Ssse32EntryPoints {
   decltype(&::ICC_Reader_Open) ICC_Reader_Open = nullptr;
   decltype(&::ICC_Reader_Close) ICC_Reader_Close = nullptr;
   decltype(&::ICC_GetTimeOut) ICC_GetTimeOut = nullptr;

@@ -1,4 +1,4 @@
-#include "jxr_reader_impl.h"
+#include "cardreader_rf_impl.h"
 
 #include "hex_text.h"
 #include "plugin_log.h"

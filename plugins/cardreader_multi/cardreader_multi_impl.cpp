@@ -1,5 +1,5 @@
 // Life cycle, polling thread and family start/stop of JXRreaderImpl.
-#include "reader_impl.h"
+#include "cardreader_multi_impl.h"
 
 #include <chrono>
 
@@ -124,7 +124,7 @@ int JXRreaderImpl::stopFamily(CallbackSlot<Callback>& family, bool magnetic) {
     --m_activeCount;
   if (m_activeCount == 0) {
     if (magnetic)
-      withDevice([](const Ssse32Api& sdk, int handle) { return sdk.ICC_GetTimeOut(handle, kTimeOutMode); });
+      withDevice([](const Ssse32EntryPoints& sdk, int handle) { return sdk.ICC_GetTimeOut(handle, kTimeOutMode); });
     Stop();
   }
   return kOk;

@@ -1,4 +1,4 @@
-#include "jxr_biokey_impl.h"
+#include "biokey_reader_impl.h"
 
 #include "plugin_log.h"
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "plugin_skeleton.h"
-#include "ssse32_api.h"
+#include "ssse32_entry_points.h"
 
 #include <mutex>
 #include <string>
@@ -121,7 +121,7 @@ class JXRreaderImpl {
 
   std::mutex m_deviceMutex;
   quorl::plugin::VendorLibrary m_library{"libSSSE32.so"};
-  Ssse32Api m_sdk;
+  Ssse32EntryPoints m_sdk;
   int m_readerHandle = 0;
   quorl::plugin::WorkerThread m_worker;  // last: stopped before anything it uses goes
 };

@@ -1,4 +1,4 @@
-#include "jxr_idcard_impl.h"
+#include "idcard_quorl_impl.h"
 
 #include <algorithm>
 #include <chrono>

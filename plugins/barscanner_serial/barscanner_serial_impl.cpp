@@ -1,4 +1,4 @@
-#include "scanner_port.h"
+#include "barscanner_serial_impl.h"
 
 #include "plugin_skeleton.h"
 #include "serial_port_map.h"

@@ -1,6 +1,6 @@
-#include "ssse32_api.h"
+#include "ssse32_entry_points.h"
 
-bool Ssse32Api::bind(quorl::plugin::VendorLibrary& library) {
+bool Ssse32EntryPoints::bind(quorl::plugin::VendorLibrary& library) {
   QUORL_BIND(library, *this, ICC_Reader_Open);
   QUORL_BIND(library, *this, ICC_Reader_Close);
   QUORL_BIND(library, *this, ICC_GetTimeOut);

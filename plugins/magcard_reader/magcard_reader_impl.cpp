@@ -1,4 +1,4 @@
-#include "jxr_magnetic_card_impl.h"
+#include "magcard_reader_impl.h"
 
 #include "plugin_log.h"
 #include "text_getter.h"

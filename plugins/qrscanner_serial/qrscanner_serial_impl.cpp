@@ -1,4 +1,4 @@
-#include "reader_impl.h"
+#include "qrscanner_serial_impl.h"
 
 #include "serial_port_map.h"
 
