@@ -130,11 +130,15 @@ int JXRreaderImpl::stopFamily(CallbackSlot<Callback>& family, bool magnetic) {
   return kOk;
 }
 
-int JXRreaderImpl::DiscernIdCard(CardEventCallback callback, void* user) { return startFamily(m_idCard, callback, user); }
+int JXRreaderImpl::DiscernIdCard(CardEventCallback callback, void* user) {
+  return startFamily(m_idCard, callback, user);
+}
 
 int JXRreaderImpl::StopIdCardDiscern() { return stopFamily(m_idCard); }
 
-int JXRreaderImpl::ReaderStart(ReaderEventCallback callback, void* user) { return startFamily(m_reader, callback, user); }
+int JXRreaderImpl::ReaderStart(ReaderEventCallback callback, void* user) {
+  return startFamily(m_reader, callback, user);
+}
 
 int JXRreaderImpl::ReaderStop() { return stopFamily(m_reader); }
 

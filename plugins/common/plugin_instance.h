@@ -5,12 +5,18 @@
 // there: a host is plain C and cannot unwind, so a throw becomes the export's
 // failure result instead.
 //
+// A host that exits without Deinit* gets it done for it: exit handlers run
+// last-registered first, so the one registered after Init loaded the vendor
+// library stops the worker and closes the device while the library's own
+// state still stands.
+//
 // No lock: a host calls Init* and Deinit* of one plug-in from one thread
 // at a time and never together with the plug-in's other exports.
 #pragma once
 
 #include "plugin_api.h"
 
+#include <cstdlib>
 #include <memory>
 #include <utility>
 
@@ -19,6 +25,14 @@ namespace quorl::plugin {
 template <class Impl>
 class PluginInstance {
  public:
+  PluginInstance() = default;
+  PluginInstance(const PluginInstance&) = delete;
+  PluginInstance& operator=(const PluginInstance&) = delete;
+  ~PluginInstance() {
+    if (s_endedAtExit == this)
+      s_endedAtExit = nullptr;
+  }
+
   Impl* get() const { return m_instance.get(); }
 
   // Body of the other exports: runs `call` on the instance, or gives `fallback`
@@ -81,6 +95,9 @@ class PluginInstance {
       m_instance.reset();
       return kFail;
     }
+    // One handler per creation: a vendor library loaded again brings its state anew.
+    s_endedAtExit = this;
+    std::atexit(&PluginInstance::endAtExit);
     return kOk;
   }
 
@@ -94,6 +111,16 @@ class PluginInstance {
   }
 
  private:
+  // Whatever Deinit() answers, the instance goes: nothing may run after the exit.
+  static void endAtExit() {
+    PluginInstance* plugin = s_endedAtExit;
+    if (!plugin || !plugin->m_instance)
+      return;
+    guarded([plugin] { return plugin->m_instance->Deinit(); }, kFail);
+    plugin->m_instance.reset();
+    plugin->m_useCount = 0;
+  }
+
   template <class Body, class Result>
   static auto guarded(Body body, Result fallback) noexcept -> decltype(body()) {
     try {
@@ -102,6 +129,9 @@ class PluginInstance {
       return fallback;
     }
   }
+
+  // The instance that endAtExit() ends: the plug-in's one global.
+  static inline PluginInstance* s_endedAtExit = nullptr;
 
   std::unique_ptr<Impl> m_instance;
   int m_useCount = 0;

@@ -62,7 +62,7 @@ class TestBiokeyReader : public quorl::test::StandinPluginTest {
   Q_OBJECT
 
  public:
-  TestBiokeyReader() : StandinPluginTest(kPlugin, kVendor, "ZAZSim_Reset", "DeinitBiokey") {}
+  TestBiokeyReader() : StandinPluginTest(kPlugin, kVendor, "ZAZSim_Reset", "DeinitBiokey") { }
 
  private slots:
   void exportsOnlyTheBiokeyFamily();
@@ -255,7 +255,7 @@ void TestBiokeyReader::capturesTemplatesAndFeatures() {
   const QFileInfo file(path);
   QCOMPARE(file.fileName(), handOverFile);
   QCOMPARE(QFileInfo(file.absolutePath()).absolutePath(), fixture().scratch().tempFolder());
-  struct stat folder {};
+  struct stat folder { };
   QCOMPARE(::stat(QFile::encodeName(file.absolutePath()).constData(), &folder), 0);
   QCOMPARE(folder.st_mode & 0777, 0700u);
   QVERIFY(!file.exists());

@@ -42,7 +42,7 @@ class TestCardreaderRf : public quorl::test::StandinPluginTest {
   Q_OBJECT
 
  public:
-  TestCardreaderRf() : StandinPluginTest(kPlugin, kVendor, "RF668Sim_Reset", "DeinitReader") {}
+  TestCardreaderRf() : StandinPluginTest(kPlugin, kVendor, "RF668Sim_Reset", "DeinitReader") { }
 
  private slots:
   void exportsOnlyTheReaderFamily();
@@ -137,9 +137,9 @@ void TestCardreaderRf::initFailsWithoutAUsableLibrary() {
 }
 
 void TestCardreaderRf::entryPointsNeverCalledMayBeMissing() {
-  const QString copyPath = quorl::test::copyPluginInto(
-      fixture().scratch().root() + "/plugin", kPlugin,
-      {{kVendor, QStringLiteral(QUORL_TEST_BIN_DIR "/stubs/librf668_without_unused.so")}});
+  const QString copyPath =
+      quorl::test::copyPluginInto(fixture().scratch().root() + "/plugin", kPlugin,
+                                  {{kVendor, QStringLiteral(QUORL_TEST_BIN_DIR "/stubs/librf668_without_unused.so")}});
   QVERIFY(!copyPath.isEmpty());
   PluginLibrary copy(copyPath);
   QVERIFY2(copy.isLoaded(), qPrintable(copy.errorString()));

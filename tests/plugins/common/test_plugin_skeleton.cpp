@@ -326,7 +326,7 @@ void TestPluginSkeleton::privateTempFolderIsPrivateAndRemoved() {
     QVERIFY(folder.valid());
     path = QString::fromStdString(folder.path());
     QCOMPARE(QFileInfo(path).absolutePath(), scratch.tempFolder());
-    struct stat info {};
+    struct stat info { };
     QCOMPARE(::stat(folder.path().c_str(), &info), 0);
     QCOMPARE(info.st_mode & 0777, 0700u);
     QFile file(QString::fromStdString(folder.filePath("zp.bmp")));
@@ -348,11 +348,16 @@ void TestPluginSkeleton::whitenPhoto_data() {
   QTest::addColumn<QByteArray>("whitened");
   // Two pixels per row, two rows; each row is padded to 4 bytes, and the
   // padding (0xFA here) is never touched.
-  QTest::newRow("three channels")
-      << 3 << QByteArray::fromHex("F1F1F1 F1F0FF FAFA" "F0F0F0 FFFFF1 FAFA")
-      << QByteArray::fromHex("FFFFFF F1F0FF FAFA" "F0F0F0 FFFFFF FAFA");
-  QTest::newRow("one channel") << 1 << QByteArray::fromHex("F1F0 FAFA" "00FE FAFA")
-                               << QByteArray::fromHex("FFF0 FAFA" "00FF FAFA");
+  QTest::newRow("three channels") << 3
+                                  << QByteArray::fromHex("F1F1F1 F1F0FF FAFA"
+                                                         "F0F0F0 FFFFF1 FAFA")
+                                  << QByteArray::fromHex("FFFFFF F1F0FF FAFA"
+                                                         "F0F0F0 FFFFFF FAFA");
+  QTest::newRow("one channel") << 1
+                               << QByteArray::fromHex("F1F0 FAFA"
+                                                      "00FE FAFA")
+                               << QByteArray::fromHex("FFF0 FAFA"
+                                                      "00FF FAFA");
 }
 
 void TestPluginSkeleton::whitenPhoto() {
@@ -377,10 +382,18 @@ void TestPluginSkeleton::masksHidePersonalData_data() {
   QTest::addColumn<QString>("value");
   QTest::addColumn<QString>("number");
   QTest::addColumn<QString>("text");
-  QTest::newRow("bank card") << "6222020012345678" << "************5678" << "<16 bytes>";
-  QTest::newRow("five characters") << "12345" << "*2345" << "<5 bytes>";
-  QTest::newRow("four characters") << "1234" << "****" << "<4 bytes>";
-  QTest::newRow("empty") << "" << "" << "<0 bytes>";
+  QTest::newRow("bank card") << "6222020012345678"
+                             << "************5678"
+                             << "<16 bytes>";
+  QTest::newRow("five characters") << "12345"
+                                   << "*2345"
+                                   << "<5 bytes>";
+  QTest::newRow("four characters") << "1234"
+                                   << "****"
+                                   << "<4 bytes>";
+  QTest::newRow("empty") << ""
+                         << ""
+                         << "<0 bytes>";
 }
 
 void TestPluginSkeleton::masksHidePersonalData() {
@@ -395,10 +408,14 @@ void TestPluginSkeleton::hexText_data() {
   QTest::addColumn<QByteArray>("bytes");
   QTest::addColumn<QString>("separator");
   QTest::addColumn<QString>("expected");
-  QTest::newRow("blank after each") << QByteArray::fromHex("12AB") << " " << "12 AB ";
-  QTest::newRow("packed") << QByteArray::fromHex("010203040506") << "" << "010203040506";
-  QTest::newRow("no bytes") << QByteArray() << " " << "";
-  QTest::newRow("high and low") << QByteArray::fromHex("00FF0A") << "" << "00FF0A";
+  QTest::newRow("blank after each") << QByteArray::fromHex("12AB") << " "
+                                    << "12 AB ";
+  QTest::newRow("packed") << QByteArray::fromHex("010203040506") << ""
+                          << "010203040506";
+  QTest::newRow("no bytes") << QByteArray() << " "
+                            << "";
+  QTest::newRow("high and low") << QByteArray::fromHex("00FF0A") << ""
+                                << "00FF0A";
 }
 
 void TestPluginSkeleton::hexText() {

@@ -49,7 +49,7 @@ class TestMagcardReader : public quorl::test::StandinPluginTest {
   Q_OBJECT
 
  public:
-  TestMagcardReader() : StandinPluginTest(kPlugin, kVendor, "Lib100Sim_Reset", "DeinitMagneticCard") {}
+  TestMagcardReader() : StandinPluginTest(kPlugin, kVendor, "Lib100Sim_Reset", "DeinitMagneticCard") { }
 
  private slots:
   void exportsOnlyTheMagneticCardFamily();
@@ -252,9 +252,8 @@ void TestMagcardReader::cutsTracksAndNumber() {
 
 void TestMagcardReader::swipesWithoutTracksKeepTheLastGoodSwipe_data() {
   QTest::addColumn<QByteArray>("swipe");
-  QTest::newRow("no sentinels") << QByteArray(
-      "\x02"
-      "6222020012345678");
+  QTest::newRow("no sentinels") << QByteArray("\x02"
+                                              "6222020012345678");
   QTest::newRow("start sentinel without end") << QByteArray("\x02;6222020012345678=2512");
   QTest::newRow("sentinel only as the skipped first character") << QByteArray("%B6222^N^1");
   QTest::newRow("blanks and line breaks only") << QByteArray("\x02 \r\n \r\n");

@@ -6,7 +6,7 @@ namespace quorl::test {
 
 StandinPluginTest::StandinPluginTest(const QString& plugin, const QString& standinFile, const char* resetEntry,
                                      const char* deinitEntry)
-    : m_fixture(plugin, standinFile, resetEntry, deinitEntry) {}
+    : m_fixture(plugin, standinFile, resetEntry, deinitEntry) { }
 
 void StandinPluginTest::initTestCase() {
   QVERIFY2(m_fixture.trace().isValid(), "QUORL_TRACE is not set");

@@ -19,17 +19,16 @@ class StandinPluginTest : public QObject {
 
  protected:
   // As StandinFixture's constructor.
-  StandinPluginTest(const QString& plugin, const QString& standinFile, const char* resetEntry,
-                    const char* deinitEntry);
+  StandinPluginTest(const QString& plugin, const QString& standinFile, const char* resetEntry, const char* deinitEntry);
 
   const StandinFixture& fixture() const { return m_fixture; }
 
   // After the stand-in was reset, before each test.
-  virtual void prepareTest() {}
+  virtual void prepareTest() { }
   // After each test, before the plug-in's Inits are ended.
-  virtual void beforeDeinit() {}
+  virtual void beforeDeinit() { }
   // After each test, once the Inits are ended and the trace is checked.
-  virtual void checkAfterTest() {}
+  virtual void checkAfterTest() { }
 
   // What a text getter copies into a buffer filled with 'x' (so that a missing
   // terminator shows); a null text when the getter gives -1.
