@@ -37,8 +37,11 @@ void quorl_socket::getActionType(QString str)
         {"stopLive", MatchKind::Equals, &quorl_socket::stopLive},
         {"changeToA4", MatchKind::Equals, &quorl_socket::changeToA4},
         {"changeToA3", MatchKind::Equals, &quorl_socket::changeToA3},
+        {"startUploadVideoPri", MatchKind::Equals, &quorl_socket::startUploadVideoPri},
+        {"startUploadVideoSub", MatchKind::Equals, &quorl_socket::startUploadVideoSub},
         {"stopPriRecord", MatchKind::Equals, &quorl_socket::stopPriRecord},
         {"stopSubRecord", MatchKind::Equals, &quorl_socket::stopSubRecord},
+        {"uploadImagefiles", MatchKind::Equals, &quorl_socket::uploadImagefilesAction},
         {"setScanSize", MatchKind::Contains, &quorl_socket::setScanSize},
         {"rotateLeft", MatchKind::Equals, &quorl_socket::rotateLeft},
         {"rotateRight", MatchKind::Equals, &quorl_socket::rotateRight},
@@ -76,6 +79,9 @@ void quorl_socket::getFunctionTypes(QString type, QString type2, QString type3, 
         {"uploadVideofiles", MatchKind::Equals, nullptr},
         {"setImageProperty", MatchKind::Equals, &quorl_socket::setImageProperty},
         {"setCameraControl", MatchKind::Equals, &quorl_socket::setCameraControl},
+        {"httpUpload", MatchKind::Equals, &quorl_socket::httpUpload},
+        {"ftpUpload", MatchKind::Equals, &quorl_socket::ftpUpload},
+        {"createFTPDir", MatchKind::Equals, &quorl_socket::createFTPDir},
     };
     const DispatchRow<CommandHandler> *row = findDispatchRow(commands, type);
     if (row && row->handler) {

@@ -8,7 +8,6 @@
 #include "ui_quorl_socket.h"
 #include "viewtexts.h"
 
-#include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QTimer>
 
@@ -44,6 +43,8 @@ quorl_socket::quorl_socket(QWidget *parent)
     connect(closeTimer, SIGNAL(timeout()), this, SLOT(on_timerout()));
     videoUploadManager = new QNetworkAccessManager(this);
     imageUploadManager = new QNetworkAccessManager(this);
+    connect(videoUploadManager, SIGNAL(finished(QNetworkReply *)), this, SLOT(oneProcessFinished(QNetworkReply *)));
+    connect(imageUploadManager, SIGNAL(finished(QNetworkReply *)), this, SLOT(oneProcessFinished2(QNetworkReply *)));
 
     creatSystemTray();
 
@@ -72,10 +73,6 @@ quorl_socket::~quorl_socket()
     videoUploadManager = nullptr;
     delete imageUploadManager;
     imageUploadManager = nullptr;
-    delete videoMultiPart;
-    videoMultiPart = nullptr;
-    delete imageMultiPart;
-    imageMultiPart = nullptr;
 
     closeTimer->stop();
     delete closeTimer;
@@ -86,6 +83,8 @@ quorl_socket::~quorl_socket()
     // The fingerprint reader calls back into the engine from its own thread.
     stopBiokey();
 
+    // A recording pending upload is not sent from here: the event loop has ended, so no call
+    // could wait for the terminal service, and the upload managers are gone.
     stopRecording(priVideoCap);
     stopRecording(subVideoCap);
 
@@ -133,8 +132,11 @@ HandlerEnd quorl_socket::pageClosing(const QString &)
     stopMotionDetection();
     stopHidButtons();
 
+    ++pageCloses;
     stopRecording(priVideoCap);
+    uploadPendingRecording(Side::Primary);
     stopRecording(subVideoCap);
+    uploadPendingRecording(Side::Secondary);
 
     toggleMap.clear();
     pdfImageList.clear();

@@ -9,14 +9,16 @@
 #include <QString>
 #include <QStringList>
 #include <QSystemTrayIcon>
+#include <QJsonObject>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QAction;
-class QHttpMultiPart;
 class QMenu;
 class QNetworkAccessManager;
+class QNetworkReply;
 class QTimer;
 class blendPDFThread;
 class customThread;
@@ -56,6 +58,12 @@ public slots:
     void appSelfstart_end();
     void on_exitAppAction();
     void on_timerout();
+    void oneProcessFinished(QNetworkReply *reply);
+    void oneProcessFinished2(QNetworkReply *reply);
+    void uploadVideofiles(QString path);
+    void uploadImagefiles(QString path);
+    void stopUploadVideo();
+    void UploadVideoXintiao();
 
 private:
     struct CommandArgs
@@ -147,7 +155,7 @@ private:
     // stills and capture settings
     bool takeStill(QuorlVideo video, QuorlView view, QuorlImage &still);
     void applyStillSettings(QuorlImage image);
-    HandlerEnd saveStill(QuorlImage still);
+    HandlerEnd saveStill(QuorlImage still, QString *savedPath = nullptr);
     HandlerEnd savePhotoPriDev(const QString &action);
     HandlerEnd savePhotoSubDev(const QString &action);
     HandlerEnd delBkColor(const QString &action);
@@ -178,6 +186,23 @@ private:
     HandlerEnd stopPriRecord(const QString &action);
     HandlerEnd stopSubRecord(const QString &action);
     void endRecordingsUsing(QuorlVideo video);
+
+    // terminal service and uploads (quorl_socket_uploads.cpp)
+    enum class TerminalMethod { Get, Post };
+    struct UploadSlot;
+    UploadSlot uploadSlot(Side side);
+    QString getMacAddress();
+    std::optional<QJsonObject> waitForTerminal(TerminalMethod method, const QString &below, int tries);
+    HandlerEnd startUploadVideoPri(const QString &action);
+    HandlerEnd startUploadVideoSub(const QString &action);
+    void startUploadVideo(Side side);
+    void uploadPendingRecording(Side side);
+    void uploadSavedStill(const QString &path);
+    HandlerEnd uploadImagefilesAction(const QString &action);
+    void postUpload(QNetworkAccessManager *manager, const QString &path);
+    HandlerEnd httpUpload(const CommandArgs &args);
+    HandlerEnd ftpUpload(const CommandArgs &args);
+    HandlerEnd createFTPDir(const CommandArgs &args);
 
     std::unique_ptr<Ui::quorl_socketClass> ui;
 
@@ -258,7 +283,12 @@ private:
     bool priUploadPending = false;
     bool subUploadPending = false;
     bool uploadEachStill = false;
+    // The file each camera last recorded for an order; a stop uploads its own camera's file.
     QString recordedVideoPath;
-    QHttpMultiPart *videoMultiPart = nullptr;
-    QHttpMultiPart *imageMultiPart = nullptr;
+    QString subRecordedVideoPath;
+    // A start waits for the service in a local loop; a second start of the camera is refused.
+    bool priUploadStarting = false;
+    bool subUploadStarting = false;
+    // Counts page closes, so that a start that waited across one is not carried out.
+    int pageCloses = 0;
 };

@@ -167,12 +167,14 @@ void quorl_socket::replaceRecording(QuorlVideoCap &capture)
 HandlerEnd quorl_socket::stopPriRecord(const QString &)
 {
     stopSideRecording(cameraSlot(Side::Primary));
+    uploadPendingRecording(Side::Primary);
     return HandlerEnd::Finished;
 }
 
 HandlerEnd quorl_socket::stopSubRecord(const QString &)
 {
     stopSideRecording(cameraSlot(Side::Secondary));
+    uploadPendingRecording(Side::Secondary);
     return HandlerEnd::Finished;
 }
 

@@ -78,21 +78,28 @@ void quorl_socket::applyStillSettings(QuorlImage image)
 }
 
 // The still stays in its slot, so saving twice writes two files.
-HandlerEnd quorl_socket::saveStill(QuorlImage still)
+HandlerEnd quorl_socket::saveStill(QuorlImage still, QString *savedPath)
 {
     if (!still)
         return HandlerEnd::ReturnedEarly;
     const QString path = photoPath(takePhotoBaseName());
-    if (QuorlImage_Save(still, libraryText(path), photoFlags))
+    if (QuorlImage_Save(still, libraryText(path), photoFlags)) {
         emit s_sendPrintInfo(QStringLiteral("savePhoto_success:") + path);
-    else
+        if (savedPath)
+            *savedPath = path;
+    } else {
         emit s_sendPrintInfo(QStringLiteral("savePhoto_fail!"));
+    }
     return HandlerEnd::Finished;
 }
 
 HandlerEnd quorl_socket::savePhotoPriDev(const QString &)
 {
-    return saveStill(priImage);
+    QString savedPath;
+    const HandlerEnd end = saveStill(priImage, &savedPath);
+    if (!savedPath.isEmpty())
+        uploadSavedStill(savedPath);
+    return end;
 }
 
 HandlerEnd quorl_socket::savePhotoSubDev(const QString &)
