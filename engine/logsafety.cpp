@@ -24,8 +24,8 @@ bool looksLikeBase64(const QString &text)
 
 QString withoutUrlPasswords(QString text)
 {
-    static const QRegularExpression password(
-        QStringLiteral("([A-Za-z][A-Za-z0-9+.-]*://[^/@:\\s]*:)[^@/\\s]*@"));
+    // Up to the last "@" of the address: a password may hold "@" or "/" itself.
+    static const QRegularExpression password(QStringLiteral("([A-Za-z][A-Za-z0-9+.-]*://[^/@:\\s]*:)\\S*@"));
     return text.replace(password, QStringLiteral("\\1***@"));
 }
 

@@ -300,7 +300,7 @@ HandlerEnd quorl_socket::ftpUpload(const CommandArgs &args)
     if (!QFile::exists(args.type3)) {
         emit s_sendPrintInfo(QStringLiteral("ftpUpload_notExists"));
         QuorlFtp_Release(ftp);
-        return HandlerEnd::ReturnedEarly;
+        return HandlerEnd::Finished;
     }
     const bool sent = QuorlFtp_Upload(ftp, 0, libraryText(args.type3), libraryText(args.type4), 0, this);
     emit s_sendPrintInfo(sent ? QStringLiteral("ftpUpload_success!") : QStringLiteral("ftpUpload_fail!"));
