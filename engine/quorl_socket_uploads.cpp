@@ -51,7 +51,7 @@ QHttpPart formPart(const QByteArray &disposition, const QByteArray &body)
     return part;
 }
 
-} // namespace
+}  // namespace
 
 // The terminal number: the hardware address of the first interface that is up, running and
 // not the loopback, with "-" between the byte pairs; empty when there is none.
@@ -119,10 +119,11 @@ struct quorl_socket::UploadSlot
 quorl_socket::UploadSlot quorl_socket::uploadSlot(Side side)
 {
     if (side == Side::Primary)
-        return {priVideo, priUploadPending, priUploadStarting, recordedVideoPath, "priRecord",
-                "startUploadVideoPri_success:"};
-    return {subVideo, subUploadPending, subUploadStarting, subRecordedVideoPath, "subRecord",
-            "startUploadVideoSub_success:"};
+        return {priVideo,          priUploadPending, priUploadStarting,
+                recordedVideoPath, "priRecord",      "startUploadVideoPri_success:"};
+    return {subVideo,          subUploadPending,
+            subUploadStarting, subRecordedVideoPath,
+            "subRecord",       "startUploadVideoSub_success:"};
 }
 
 HandlerEnd quorl_socket::startUploadVideoPri(const QString &)
@@ -165,8 +166,8 @@ void quorl_socket::startUploadVideo(Side side)
         return;
     }
     slot.pending = true;
-    slot.recordedPath = QDir::toNativeSeparators(defaultSaveFolder() + QLatin1Char('/') + orderId
-                                                 + QStringLiteral(".mp4"));
+    slot.recordedPath =
+        QDir::toNativeSeparators(defaultSaveFolder() + QLatin1Char('/') + orderId + QStringLiteral(".mp4"));
     getFunctionTypes(QLatin1String(slot.recordCommand), slot.recordedPath, QStringLiteral("-1"), QString());
     emit s_sendPrintInfo(QLatin1String(slot.successTag) + slot.recordedPath);
 }

@@ -12,7 +12,7 @@ bool isPlainNameCharacter(QChar c)
     return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-' || u == '_';
 }
 
-} // namespace
+}  // namespace
 
 std::optional<QJsonObject> terminalAnswer(const QByteArray &body)
 {

@@ -19,7 +19,7 @@ QString filled(QString text, const TerminalServer &http, const FtpServer &ftp, c
         .replace("{folder}", folder);
 }
 
-} // namespace
+}  // namespace
 
 class SdkUploadsTest : public QObject
 {
@@ -50,34 +50,45 @@ void SdkUploadsTest::commands_data()
     QTest::addColumn<bool>("exitLine");
 
     QTest::newRow("http upload") << QStringList{"httpUpload", "{http}/scans", "{folder}/a.jpg", ""}
-                                 << "httpUpload_success" << "http" << true;
+                                 << "httpUpload_success"
+                                 << "http" << true;
     QTest::newRow("http upload refused by the server")
-        << QStringList{"httpUpload", "{http}/refuse", "{folder}/a.jpg", ""} << "httpUpload_fail" << "" << true;
+        << QStringList{"httpUpload", "{http}/refuse", "{folder}/a.jpg", ""} << "httpUpload_fail"
+        << "" << true;
     QTest::newRow("http upload of a missing file")
-        << QStringList{"httpUpload", "{http}/scans", "{folder}/missing.jpg", ""} << "httpUpload_fail" << "" << true;
+        << QStringList{"httpUpload", "{http}/scans", "{folder}/missing.jpg", ""} << "httpUpload_fail"
+        << "" << true;
     QTest::newRow("http address that is no URL")
-        << QStringList{"httpUpload", "scans", "{folder}/a.jpg", ""} << "httpUpload_createHttpFail!" << "" << false;
+        << QStringList{"httpUpload", "scans", "{folder}/a.jpg", ""} << "httpUpload_createHttpFail!"
+        << "" << false;
     QTest::newRow("http address of another scheme")
-        << QStringList{"httpUpload", "{ftp}", "{folder}/a.jpg", ""} << "httpUpload_createHttpFail!" << "" << false;
+        << QStringList{"httpUpload", "{ftp}", "{folder}/a.jpg", ""} << "httpUpload_createHttpFail!"
+        << "" << false;
 
     QTest::newRow("ftp upload") << QStringList{"ftpUpload", "{ftp}in", "{folder}/a.jpg", "b.jpg"}
-                                << "ftpUpload_success!" << "in/b.jpg" << true;
+                                << "ftpUpload_success!"
+                                << "in/b.jpg" << true;
     QTest::newRow("ftp upload under its own name")
-        << QStringList{"ftpUpload", "{ftp}", "{folder}/a.jpg", ""} << "ftpUpload_success!" << "a.jpg" << true;
+        << QStringList{"ftpUpload", "{ftp}", "{folder}/a.jpg", ""} << "ftpUpload_success!"
+        << "a.jpg" << true;
     QTest::newRow("ftp upload of a missing file")
-        << QStringList{"ftpUpload", "{ftp}", "{folder}/missing.jpg", ""} << "ftpUpload_notExists" << "" << true;
+        << QStringList{"ftpUpload", "{ftp}", "{folder}/missing.jpg", ""} << "ftpUpload_notExists"
+        << "" << true;
     QTest::newRow("ftp upload with a wrong password")
         << QStringList{"ftpUpload", "ftp://tester:wrong@127.0.0.1:{ftpPort}/", "{folder}/a.jpg", ""}
-        << "ftpUpload_fail!" << "" << true;
+        << "ftpUpload_fail!"
+        << "" << true;
     QTest::newRow("ftp address that is no URL")
-        << QStringList{"ftpUpload", "in", "{folder}/a.jpg", ""} << "ftpUpload_createFtpFail!" << "" << false;
+        << QStringList{"ftpUpload", "in", "{folder}/a.jpg", ""} << "ftpUpload_createFtpFail!"
+        << "" << false;
 
     QTest::newRow("ftp folder") << QStringList{"createFTPDir", "{ftp}in", "made"} << "createFTPDir_success!"
                                 << "in/made" << true;
-    QTest::newRow("ftp folder that exists") << QStringList{"createFTPDir", "{ftp}", "in"} << "createFTPDir!" << ""
-                                            << true;
+    QTest::newRow("ftp folder that exists") << QStringList{"createFTPDir", "{ftp}", "in"} << "createFTPDir!"
+                                            << "" << true;
     QTest::newRow("ftp folder at an address that is no URL")
-        << QStringList{"createFTPDir", "", "made"} << "ftpUpload_createFtpFail!" << "" << false;
+        << QStringList{"createFTPDir", "", "made"} << "ftpUpload_createFtpFail!"
+        << "" << false;
 }
 
 void SdkUploadsTest::commands()

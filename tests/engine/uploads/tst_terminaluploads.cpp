@@ -26,7 +26,7 @@ bool recordingStarted(const CameraRig &rig)
     return !traceCalls(rig, {"QuorlGlobal_VideoCapStart"}).isEmpty();
 }
 
-} // namespace
+}  // namespace
 
 Q_DECLARE_METATYPE(TerminalServer::Answer)
 
@@ -51,6 +51,7 @@ private slots:
     void aSecondStartWhileWaitingIsRefused();
     void aPageCloseDuringTheWaitIsNotUndone();
     void withoutTerminalHostNothingIsSent();
+    void exitSendsNoHeartbeat_data();
     void exitSendsNoHeartbeat();
 };
 
@@ -60,9 +61,13 @@ void TerminalUploadsTest::orderRecordingIsReportedAndUploaded_data()
     QTest::addColumn<QString>("stop");
     QTest::addColumn<QString>("recordReply");
     QTest::addColumn<QString>("successTag");
-    QTest::newRow("primary") << "startUploadVideoPri" << "stopPriRecord" << "priRecord_start"
+    QTest::newRow("primary") << "startUploadVideoPri"
+                             << "stopPriRecord"
+                             << "priRecord_start"
                              << "startUploadVideoPri_success:";
-    QTest::newRow("secondary") << "startUploadVideoSub" << "stopSubRecord" << "subRecord_start"
+    QTest::newRow("secondary") << "startUploadVideoSub"
+                               << "stopSubRecord"
+                               << "subRecord_start"
                                << "startUploadVideoSub_success:";
 }
 
@@ -154,8 +159,8 @@ void TerminalUploadsTest::startTries_data()
     QTest::addColumn<QList<Answer>>("answers");
     QTest::addColumn<int>("startRequests");
     QTest::addColumn<bool>("started");
-    QTest::newRow("two network failures") << QList<Answer>{TerminalServer::dropped(), TerminalServer::dropped()}
-                                          << 2 << false;
+    QTest::newRow("two network failures")
+        << QList<Answer>{TerminalServer::dropped(), TerminalServer::dropped()} << 2 << false;
     QTest::newRow("a failure, then the answer") << QList<Answer>{TerminalServer::dropped(), orderA1} << 2 << true;
     QTest::newRow("a try that runs out ends the tries")
         << QList<Answer>{TerminalServer::json(R"({"code":0,"data":"A1"})", 6000)} << 1 << false;
@@ -174,9 +179,9 @@ void TerminalUploadsTest::startTries()
 
     QVERIFY(counter.action("startUploadVideoPri"));
     QCOMPARE(counter.server.requests(startOrderPath()).size(), startRequests);
-    const QStringList expected = started ? QStringList{"priRecord_start",
-                                                       "startUploadVideoPri_success:" + counter.orderFile("A1")}
-                                         : QStringList();
+    const QStringList expected =
+        started ? QStringList{"priRecord_start", "startUploadVideoPri_success:" + counter.orderFile("A1")}
+                : QStringList();
     QCOMPARE(replies(*counter.page), expected);
     QCOMPARE(recordingStarted(counter.rig), started);
     QVERIFY(counter.server.requests(stopOrderPath()).isEmpty());
@@ -198,12 +203,11 @@ void TerminalUploadsTest::afterTheRecordingStops_data()
         << uploadPath() << QList<Answer>{TerminalServer::json(R"({"code":1,"msg":"full"})")} << 1 << 0
         << "uploadVideofiles_fail";
     QTest::newRow("upload answered with code as text 0")
-        << uploadPath() << QList<Answer>{TerminalServer::json(R"({"code":"0"})")} << 1 << 0
-        << "uploadVideofiles_fail";
-    QTest::newRow("upload answered without code") << uploadPath() << QList<Answer>{TerminalServer::json("{}")} << 1
-                                                  << 0 << "uploadVideofiles_fail";
-    QTest::newRow("upload connection dropped") << uploadPath() << QList<Answer>{TerminalServer::dropped()} << 1 << 0
-                                               << "";
+        << uploadPath() << QList<Answer>{TerminalServer::json(R"({"code":"0"})")} << 1 << 0 << "uploadVideofiles_fail";
+    QTest::newRow("upload answered without code")
+        << uploadPath() << QList<Answer>{TerminalServer::json("{}")} << 1 << 0 << "uploadVideofiles_fail";
+    QTest::newRow("upload connection dropped")
+        << uploadPath() << QList<Answer>{TerminalServer::dropped()} << 1 << 0 << "";
 }
 
 // The heartbeat comes first and the upload goes whatever it got; the upload's answer decides.
@@ -309,8 +313,8 @@ void TerminalUploadsTest::stillsAreUploadedUntilThePageCloses()
     QVERIFY(counter.action("savePhotoPriDev"));
     QVERIFY(counter.action("getVersion"));
 
-    QCOMPARE(requestLines(counter.server.requests()), QStringList({"GET " + pingPath(), "POST " + uploadPath(),
-                                                                   "GET " + pingPath(), "POST " + uploadPath()}));
+    QCOMPARE(requestLines(counter.server.requests()),
+             QStringList({"GET " + pingPath(), "POST " + uploadPath(), "GET " + pingPath(), "POST " + uploadPath()}));
     const QList<RecordedRequest> uploads = counter.server.requests(uploadPath());
     const QList<QPair<QString, QByteArray>> expected{{first, "1"}, {second, "0"}};
     for (int i = 0; i < expected.size(); ++i) {
@@ -329,8 +333,8 @@ void TerminalUploadsTest::stillUploadAnswers_data()
     QTest::addColumn<Answer>("answer");
     QTest::addColumn<QString>("reply");
     QTest::newRow("code 0") << TerminalServer::json(R"({"code":0})") << "uploadImagefiles_success";
-    QTest::newRow("code 0 with an error status") << Answer{500, R"({"code":0})", 0, false}
-                                                 << "uploadImagefiles_success";
+    QTest::newRow("code 0 with an error status")
+        << Answer{500, R"({"code":0})", 0, false} << "uploadImagefiles_success";
     QTest::newRow("code 2") << TerminalServer::json(R"({"code":2,"msg":"no"})") << "uploadImagefiles_fail";
     QTest::newRow("code as text 0") << TerminalServer::json(R"({"code":"0"})") << "uploadImagefiles_fail";
     QTest::newRow("code missing") << TerminalServer::json(R"({"msg":"?"})") << "uploadImagefiles_fail";
@@ -433,13 +437,27 @@ void TerminalUploadsTest::withoutTerminalHostNothingIsSent()
     QVERIFY(counter.stopCleanly());
 }
 
+void TerminalUploadsTest::exitSendsNoHeartbeat_data()
+{
+    QTest::addColumn<bool>("startStillWaiting");
+    QTest::newRow("order recording pending") << false;
+    QTest::newRow("start still waiting for its order") << true;
+}
+
 // The exit does not wait for the terminal service after the event loop has ended.
 void TerminalUploadsTest::exitSendsNoHeartbeat()
 {
+    QFETCH(bool, startStillWaiting);
     UploadCounter counter;
-    counter.server.setAnswer(startOrderPath(), orderA1);
+    counter.server.setAnswer(startOrderPath(),
+                             TerminalServer::json(R"({"code":0,"data":"A1"})", startStillWaiting ? 3000 : 0));
     QVERIFY(counter.open());
-    QVERIFY(counter.action("startUploadVideoPri"));
+    if (startStillWaiting) {
+        counter.page->invoke("get_actionType", {"startUploadVideoPri"});
+        QVERIFY(counter.server.waitForRequests(startOrderPath(), 1));
+    } else {
+        QVERIFY(counter.action("startUploadVideoPri"));
+    }
     QVERIFY(counter.stopCleanly());
     QCOMPARE(requestLines(counter.server.requests()), QStringList{"POST " + startOrderPath()});
 }

@@ -65,7 +65,8 @@ inline QByteArray fileBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-struct UploadCounter {
+struct UploadCounter
+{
     explicit UploadCounter(bool withTerminalHost = true)
         : rig(stillCameras())
     {
