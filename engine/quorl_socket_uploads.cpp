@@ -5,7 +5,6 @@
 #include "terminalanswer.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
