@@ -52,6 +52,29 @@ QHttpPart formPart(const QByteArray &disposition, const QByteArray &body)
 
 }  // namespace
 
+// This concern's helpers: the waiting calls and the upload requests.
+struct quorl_socket::Uploads
+{
+    quorl_socket &engine;
+
+    enum class Method { Get, Post };
+
+    // The members of one camera's recordings for the terminal service.
+    struct CameraOrder
+    {
+        QuorlVideo video;
+        bool &pending;
+        bool &starting;
+        QString &recordedPath;
+        const char *recordCommand;
+        const char *successTag;
+    };
+
+    CameraOrder cameraOrder(Side side) const;
+    std::optional<QJsonObject> waitForTerminal(Method method, const QString &below, int tries) const;
+    void postUpload(QNetworkAccessManager *manager, const QString &path) const;
+};
+
 // The terminal number: the hardware address of the first interface that is up, running and
 // not the loopback, with "-" between the byte pairs; empty when there is none.
 QString quorl_socket::getMacAddress()
@@ -69,7 +92,7 @@ QString quorl_socket::getMacAddress()
 // Start, stop and heartbeat: each try waits up to 4 s in a local loop; a network error tries
 // again, an answer or a try that runs out ends the tries. The last reply's body is the answer.
 // Empty when no host is configured or the body is no JSON object.
-std::optional<QJsonObject> quorl_socket::waitForTerminal(TerminalMethod method, const QString &below, int tries)
+std::optional<QJsonObject> quorl_socket::Uploads::waitForTerminal(Method method, const QString &below, int tries) const
 {
     const QUrl url = terminalUrl(below);
     if (!url.isValid())
@@ -83,7 +106,7 @@ std::optional<QJsonObject> quorl_socket::waitForTerminal(TerminalMethod method, 
         QTimer timer;
         timer.setSingleShot(true);
         QEventLoop loop;
-        reply = method == TerminalMethod::Get ? manager.get(request) : manager.post(request, emptyForm);
+        reply = method == Method::Get ? manager.get(request) : manager.post(request, emptyForm);
         QThread::msleep(pauseMs);
         connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
@@ -104,81 +127,58 @@ std::optional<QJsonObject> quorl_socket::waitForTerminal(TerminalMethod method, 
     return answer;
 }
 
-// The members of one camera's recordings for the terminal service.
-struct quorl_socket::UploadSlot
-{
-    QuorlVideo video;
-    bool &pending;
-    bool &starting;
-    QString &recordedPath;
-    const char *recordCommand;
-    const char *successTag;
-};
-
-quorl_socket::UploadSlot quorl_socket::uploadSlot(Side side)
+quorl_socket::Uploads::CameraOrder quorl_socket::Uploads::cameraOrder(Side side) const
 {
     if (side == Side::Primary)
-        return {priVideo,          priUploadPending, priUploadStarting,
-                recordedVideoPath, "priRecord",      "startUploadVideoPri_success:"};
-    return {subVideo,          subUploadPending,
-            subUploadStarting, subRecordedVideoPath,
-            "subRecord",       "startUploadVideoSub_success:"};
+        return {engine.priVideo, engine.priUploadPending,       engine.priUploadStarting, engine.recordedVideoPath,
+                "priRecord",     "startUploadVideoPri_success:"};
+    return {engine.subVideo, engine.subUploadPending,       engine.subUploadStarting, engine.subRecordedVideoPath,
+            "subRecord",     "startUploadVideoSub_success:"};
 }
 
-HandlerEnd quorl_socket::startUploadVideoPri(const QString &)
+// "startUploadVideoPri" / "startUploadVideoSub": opens an order handling and records the camera
+// into a file named after the order. A second start of the camera while the first waits for the
+// service is refused, and a page that closed during the wait gets no recording.
+HandlerEnd quorl_socket::startUploadVideo(const Request &request)
 {
-    startUploadVideo(Side::Primary);
-    return HandlerEnd::Finished;
-}
-
-HandlerEnd quorl_socket::startUploadVideoSub(const QString &)
-{
-    startUploadVideo(Side::Secondary);
-    return HandlerEnd::Finished;
-}
-
-// Opens an order handling and records the camera into a file named after the order. A second
-// start of the camera while the first waits for the service is refused, and a page that closed
-// during the wait gets no recording.
-void quorl_socket::startUploadVideo(Side side)
-{
-    const UploadSlot slot = uploadSlot(side);
+    const Uploads::CameraOrder slot = Uploads{*this}.cameraOrder(request.side);
     if (!slot.video || slot.pending || slot.starting)
-        return;
+        return HandlerEnd::Finished;
     slot.starting = true;
     const int closesBefore = pageCloses;
-    const std::optional<QJsonObject> answer =
-        waitForTerminal(TerminalMethod::Post, QStringLiteral("/startOrderHandle/") + getMacAddress(), startTries);
+    const std::optional<QJsonObject> answer = Uploads{*this}.waitForTerminal(
+        Uploads::Method::Post, QStringLiteral("/startOrderHandle/") + getMacAddress(), startTries);
     slot.starting = false;
     if (!answer)
-        return;
+        return HandlerEnd::Finished;
     const bool opened = terminalAnswerSucceeded(*answer);
     if (pageCloses != closesBefore) {
         if (opened)
             stopUploadVideo();
-        return;
+        return HandlerEnd::Finished;
     }
     const QString orderId = terminalOrderId(*answer);
     if (!opened || orderId.isEmpty()) {
         stopUploadVideo();
         emit s_sendPrintInfo(QStringLiteral("uploadVideofiles_fail"));
-        return;
+        return HandlerEnd::Finished;
     }
     slot.pending = true;
     slot.recordedPath =
         QDir::toNativeSeparators(defaultSaveFolder() + QLatin1Char('/') + orderId + QStringLiteral(".mp4"));
     getFunctionTypes(QLatin1String(slot.recordCommand), slot.recordedPath, QStringLiteral("-1"), QString());
     emit s_sendPrintInfo(QLatin1String(slot.successTag) + slot.recordedPath);
+    return HandlerEnd::Finished;
 }
 
 // After a camera's recording stopped: a recording made for an order goes to the service.
 void quorl_socket::uploadPendingRecording(Side side)
 {
-    const UploadSlot slot = uploadSlot(side);
-    if (!slot.pending)
+    const Uploads::CameraOrder order = Uploads{*this}.cameraOrder(side);
+    if (!order.pending)
         return;
     UploadVideoXintiao();
-    uploadVideofiles(slot.recordedPath);
+    uploadVideofiles(order.recordedPath);
 }
 
 // After "savePhotoPriDev" saved and reported a still.
@@ -190,7 +190,9 @@ void quorl_socket::uploadSavedStill(const QString &path)
     uploadImagefiles(path);
 }
 
-HandlerEnd quorl_socket::uploadImagefilesAction(const QString &)
+// "uploadImagefiles": from now on until the page closes, every saved primary still is uploaded,
+// beginning with one taken now.
+HandlerEnd quorl_socket::startStillUploads(const Request &)
 {
     uploadEachStill = true;
     onHtmlPhotoBtnClicked(QStringLiteral("primaryDev_"));
@@ -200,16 +202,16 @@ HandlerEnd quorl_socket::uploadImagefilesAction(const QString &)
 
 void quorl_socket::uploadVideofiles(QString path)
 {
-    postUpload(videoUploadManager, path);
+    Uploads{*this}.postUpload(videoUploadManager, path);
 }
 
 void quorl_socket::uploadImagefiles(QString path)
 {
-    postUpload(imageUploadManager, path);
+    Uploads{*this}.postUpload(imageUploadManager, path);
 }
 
 // Each upload has its own form, owned by its reply, so that uploads in flight never share one.
-void quorl_socket::postUpload(QNetworkAccessManager *manager, const QString &path)
+void quorl_socket::Uploads::postUpload(QNetworkAccessManager *manager, const QString &path) const
 {
     if (!QFileInfo(path).isFile() || !manager)
         return;
@@ -220,7 +222,7 @@ void quorl_socket::postUpload(QNetworkAccessManager *manager, const QString &pat
     auto form = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
     const QByteArray photo = path.contains(QLatin1String("mp4")) ? "0" : "1";
     form->append(formPart(R"(form-data; name="photo")", photo));
-    form->append(formPart(R"(form-data; name="terminalNo")", getMacAddress().toLatin1()));
+    form->append(formPart(R"(form-data; name="terminalNo")", engine.getMacAddress().toLatin1()));
     QHttpPart filePart;
     filePart.setRawHeader("Content-Disposition", "form-data; name=\"file\";filename=" + path.toUtf8());
     filePart.setBodyDevice(file.get());
@@ -263,8 +265,8 @@ void quorl_socket::oneProcessFinished2(QNetworkReply *reply)
 
 void quorl_socket::stopUploadVideo()
 {
-    const std::optional<QJsonObject> answer =
-        waitForTerminal(TerminalMethod::Post, QStringLiteral("/stopOrderHandle/") + getMacAddress(), stopTries);
+    const std::optional<QJsonObject> answer = Uploads{*this}.waitForTerminal(
+        Uploads::Method::Post, QStringLiteral("/stopOrderHandle/") + getMacAddress(), stopTries);
     if (answer && terminalAnswerSucceeded(*answer)) {
         priUploadPending = false;
         subUploadPending = false;
@@ -273,49 +275,49 @@ void quorl_socket::stopUploadVideo()
 
 void quorl_socket::UploadVideoXintiao()
 {
-    waitForTerminal(TerminalMethod::Get, QStringLiteral("/ping/") + getMacAddress(), heartbeatTries);
+    Uploads{*this}.waitForTerminal(Uploads::Method::Get, QStringLiteral("/ping/") + getMacAddress(), heartbeatTries);
 }
 
 // The camera library's own HTTP and FTP sessions; addresses and paths go as the page gave them.
-HandlerEnd quorl_socket::httpUpload(const CommandArgs &args)
+HandlerEnd quorl_socket::httpUpload(const Request &request)
 {
-    QuorlHttp http = QuorlGlobal_CreateHttp(libraryText(args.type2));
+    QuorlHttp http = QuorlGlobal_CreateHttp(libraryText(request.type2));
     if (!http) {
         emit s_sendPrintInfo(QStringLiteral("httpUpload_createHttpFail!"));
         return HandlerEnd::ReturnedEarly;
     }
-    const bool sent = QuorlHttp_UploadImageFile(http, libraryText(args.type3), libraryText(args.type4), 0, this);
+    const bool sent = QuorlHttp_UploadImageFile(http, libraryText(request.type3), libraryText(request.type4), 0, this);
     emit s_sendPrintInfo(sent ? QStringLiteral("httpUpload_success") : QStringLiteral("httpUpload_fail"));
     QuorlHttp_Release(http);
     return HandlerEnd::Finished;
 }
 
-HandlerEnd quorl_socket::ftpUpload(const CommandArgs &args)
+HandlerEnd quorl_socket::ftpUpload(const Request &request)
 {
-    QuorlFtp ftp = QuorlGlobal_CreateFtp(libraryText(args.type2));
+    QuorlFtp ftp = QuorlGlobal_CreateFtp(libraryText(request.type2));
     if (!ftp) {
         emit s_sendPrintInfo(QStringLiteral("ftpUpload_createFtpFail!"));
         return HandlerEnd::ReturnedEarly;
     }
-    if (!QFile::exists(args.type3)) {
+    if (!QFile::exists(request.type3)) {
         emit s_sendPrintInfo(QStringLiteral("ftpUpload_notExists"));
         QuorlFtp_Release(ftp);
         return HandlerEnd::Finished;
     }
-    const bool sent = QuorlFtp_Upload(ftp, 0, libraryText(args.type3), libraryText(args.type4), 0, this);
+    const bool sent = QuorlFtp_Upload(ftp, 0, libraryText(request.type3), libraryText(request.type4), 0, this);
     emit s_sendPrintInfo(sent ? QStringLiteral("ftpUpload_success!") : QStringLiteral("ftpUpload_fail!"));
     QuorlFtp_Release(ftp);
     return HandlerEnd::Finished;
 }
 
-HandlerEnd quorl_socket::createFTPDir(const CommandArgs &args)
+HandlerEnd quorl_socket::createFTPDir(const Request &request)
 {
-    QuorlFtp ftp = QuorlGlobal_CreateFtp(libraryText(args.type2));
+    QuorlFtp ftp = QuorlGlobal_CreateFtp(libraryText(request.type2));
     if (!ftp) {
         emit s_sendPrintInfo(QStringLiteral("ftpUpload_createFtpFail!"));
         return HandlerEnd::ReturnedEarly;
     }
-    const bool made = QuorlFtp_CreateDir(ftp, libraryText(args.type3));
+    const bool made = QuorlFtp_CreateDir(ftp, libraryText(request.type3));
     emit s_sendPrintInfo(made ? QStringLiteral("createFTPDir_success!") : QStringLiteral("createFTPDir!"));
     QuorlFtp_Release(ftp);
     return HandlerEnd::Finished;

@@ -1,5 +1,7 @@
 #include "FrameRenderer.h"
 
+#include "BarcodePainter.h"
+
 #include <algorithm>
 
 namespace quorl::dll {
@@ -50,6 +52,7 @@ QImage renderFrame(const rig::RigCamera &camera, QSize size, quint32 counter)
         const QRgb skin = qRgb(224, 176, 144);
         fillRect(frame, area, camera.infrared() ? asInfrared(skin) : skin);
     }
+    drawBarcodes(frame, camera.barcodes, cell);
     return frame;
 }
 

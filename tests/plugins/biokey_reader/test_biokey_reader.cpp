@@ -7,7 +7,7 @@
 #include "jx.h"
 #include "plugin_api.h"
 #include "plugin_library.h"
-#include "standin_fixture.h"
+#include "standin_plugin_test.h"
 #include "thread_creation_failure.h"
 
 #include <QFileInfo>
@@ -22,7 +22,6 @@
 using namespace quorl::plugin;
 using quorl::test::CallbackRecorder;
 using quorl::test::PluginLibrary;
-using quorl::test::StandinFixture;
 
 namespace {
 
@@ -59,15 +58,13 @@ const Mode kFeature{"GetBiokeyFeature", "StopGetBiokeyFeature", "GetBiokeyFeatur
 
 }  // namespace
 
-class TestBiokeyReader : public QObject {
+class TestBiokeyReader : public quorl::test::StandinPluginTest {
   Q_OBJECT
 
- private slots:
-  void initTestCase();
-  void cleanupTestCase();
-  void init();
-  void cleanup();
+ public:
+  TestBiokeyReader() : StandinPluginTest(kPlugin, kVendor, "ZAZSim_Reset", "DeinitBiokey") { }
 
+ private slots:
   void exportsOnlyTheBiokeyFamily();
   void everyExportFailsWithoutAnInstance();
   void opensTheFirstSettingThatAnswers_data();
@@ -88,58 +85,36 @@ class TestBiokeyReader : public QObject {
   void noCallbackAfterStopOrDeinitReturns();
 
  private:
-  int call(const char* name) const { return m_fixture.plugin().entry<InitFn>(name)(); }
+  // A module that cannot close would keep the instance.
+  void beforeDeinit() override { forceResult("ZAZCloseDeviceEx", 0); }
+  // Every hand-over file and the private folder went with the instance.
+  void checkAfterTest() override { QCOMPARE(fixture().scratch().tempEntries(), QStringList()); }
+  int call(const char* name) const { return fixture().plugin().entry<InitFn>(name)(); }
   int capture(const Mode& mode, CallbackRecorder* recorder) const {
-    return m_fixture.plugin().entry<CaptureFn>(mode.start)(CallbackRecorder::cardEvent, recorder);
+    return fixture().plugin().entry<CaptureFn>(mode.start)(CallbackRecorder::cardEvent, recorder);
   }
   int data(const Mode& mode, unsigned char* buffer) const {
-    return m_fixture.plugin().entry<DataFn>(mode.data)(buffer);
+    return fixture().plugin().entry<DataFn>(mode.data)(buffer);
   }
-  JxImage* takeImage() const { return m_fixture.plugin().entry<ImageFn>("GetBiokeyImage")(); }
+  JxImage* takeImage() const { return fixture().plugin().entry<ImageFn>("GetBiokeyImage")(); }
   void layFinger(const QByteArray& image) const {
-    m_fixture.standin().entry<decltype(ZAZSim_SetFinger)>("ZAZSim_SetFinger")(
+    fixture().standin().entry<decltype(ZAZSim_SetFinger)>("ZAZSim_SetFinger")(
         reinterpret_cast<const unsigned char*>(image.constData()), image.size());
   }
-  void liftFinger() const { m_fixture.standin().entry<decltype(ZAZSim_SetFinger)>("ZAZSim_SetFinger")(nullptr, -1); }
+  void liftFinger() const { fixture().standin().entry<decltype(ZAZSim_SetFinger)>("ZAZSim_SetFinger")(nullptr, -1); }
   void forceResult(const char* function, int result) const {
-    m_fixture.standin().entry<decltype(ZAZSim_SetResult)>("ZAZSim_SetResult")(function, result);
+    fixture().standin().entry<decltype(ZAZSim_SetResult)>("ZAZSim_SetResult")(function, result);
   }
-  int sensorReads() const { return m_fixture.trace().count(kVendor, QStringLiteral("ZAZGetImage")); }
+  int sensorReads() const { return fixture().trace().count(kVendor, QStringLiteral("ZAZGetImage")); }
   bool waitForSensorReads(int reads) const {
     const int target = sensorReads() + reads;
     return QTest::qWaitFor([&] { return sensorReads() >= target; }, 10000);
   }
-  QStringList log() const { return m_fixture.scratch().pluginLogMessages(); }
-
-  StandinFixture m_fixture{kPlugin, kVendor, "ZAZSim_Reset", "DeinitBiokey"};
+  QStringList log() const { return fixture().scratch().pluginLogMessages(); }
 };
 
-void TestBiokeyReader::initTestCase() {
-  QVERIFY2(m_fixture.trace().isValid(), "QUORL_TRACE is not set");
-  QVERIFY2(m_fixture.load(), qPrintable(m_fixture.loadError()));
-}
-
-// Unloading the stand-in reports every handle the plug-in left open.
-void TestBiokeyReader::cleanupTestCase() {
-  m_fixture.unload();
-  QCOMPARE(m_fixture.trace().errors(), QStringList());
-}
-
-void TestBiokeyReader::init() {
-  m_fixture.startTest();
-}
-
-void TestBiokeyReader::cleanup() {
-  forceResult("ZAZCloseDeviceEx", 0);
-  m_fixture.deinitAll();
-  QCOMPARE(m_fixture.trace().errors(), QStringList());
-  // Every hand-over file and the private folder went with the instance.
-  QCOMPARE(m_fixture.scratch().tempEntries(), QStringList());
-  m_fixture.finishTest();
-}
-
 void TestBiokeyReader::exportsOnlyTheBiokeyFamily() {
-  QCOMPARE(quorl::test::exportedFunctions(m_fixture.plugin().path()),
+  QCOMPARE(quorl::test::exportedFunctions(fixture().plugin().path()),
            QStringList({"BiokeyVerify", "DeinitBiokey", "GetBiokeyFeature", "GetBiokeyFeatureData", "GetBiokeyImage",
                         "GetBiokeyTemplate", "GetBiokeyTemplateData", "InitBiokey", "StopGetBiokeyFeature",
                         "StopGetBiokeyTemplate"}));
@@ -155,7 +130,7 @@ void TestBiokeyReader::everyExportFailsWithoutAnInstance() {
   }
   QCOMPARE(takeImage(), nullptr);
   QCOMPARE(call("BiokeyVerify"), -1);
-  QCOMPARE(m_fixture.trace().calls(kVendor), QStringList());
+  QCOMPARE(fixture().trace().calls(kVendor), QStringList());
 }
 
 void TestBiokeyReader::opensTheFirstSettingThatAnswers_data() {
@@ -176,21 +151,21 @@ void TestBiokeyReader::opensTheFirstSettingThatAnswers() {
   QFETCH(int, baudCode);
   QFETCH(int, attempts);
   QFETCH(int, closedPorts);
-  m_fixture.standin().entry<decltype(ZAZSim_SetModule)>("ZAZSim_SetModule")(deviceType, baudCode);
+  fixture().standin().entry<decltype(ZAZSim_SetModule)>("ZAZSim_SetModule")(deviceType, baudCode);
   const bool found = deviceType >= 0;
   QCOMPARE(call("InitBiokey"), found ? 0 : -1);
 
   QStringList tried;
-  for (const QString& line : m_fixture.trace().calls(kVendor, "ZAZOpenDeviceEx"))
+  for (const QString& line : fixture().trace().calls(kVendor, "ZAZOpenDeviceEx"))
     tried << line.section(" = ", 0, 0);
   QCOMPARE(tried, kOpenAttempts.mid(0, attempts));
-  QCOMPARE(m_fixture.trace().count(kVendor, "ZAZCloseDeviceEx"), closedPorts);
+  QCOMPARE(fixture().trace().count(kVendor, "ZAZCloseDeviceEx"), closedPorts);
   // Each failed try is logged with the module's own code.
   QCOMPARE(log().filter("[4] (JXRbiokeyImpl::Init) ZAZOpenDeviceEx eror(1)").size(), found ? attempts - 1 : attempts);
   QVERIFY(log().contains(found ? "[1] (JXRbiokeyImpl::Init) init biokey success"
                                : "[1] (JXRbiokeyImpl::Init) init biokey failed"));
   QCOMPARE(call("DeinitBiokey"), found ? 0 : -1);
-  QCOMPARE(m_fixture.trace().count(kVendor, "ZAZCloseDeviceEx"), closedPorts + (found ? 1 : 0));
+  QCOMPARE(fixture().trace().count(kVendor, "ZAZCloseDeviceEx"), closedPorts + (found ? 1 : 0));
   if (found)
     QVERIFY(log().contains("[1] (JXRbiokeyImpl::Deinit) deinit biokey success"));
 }
@@ -205,8 +180,8 @@ void TestBiokeyReader::useCountKeepsOneModuleOpen() {
   QVERIFY(events.waitForCount(1));
   QCOMPARE(call("DeinitBiokey"), 0);
   QCOMPARE(call("DeinitBiokey"), -1);
-  QCOMPARE(m_fixture.trace().count(kVendor, "ZAZOpenDeviceEx"), 1);
-  QCOMPARE(m_fixture.trace().count(kVendor, "ZAZCloseDeviceEx"), 1);
+  QCOMPARE(fixture().trace().count(kVendor, "ZAZOpenDeviceEx"), 1);
+  QCOMPARE(fixture().trace().count(kVendor, "ZAZCloseDeviceEx"), 1);
   const QStringList lines = log().filter("(JXRbiokeyImpl::Deinit)");
   QCOMPARE(lines.mid(0, 4), QStringList({"[1] (JXRbiokeyImpl::Deinit)111", "[1] (JXRbiokeyImpl::Deinit)222",
                                          "[1] (JXRbiokeyImpl::Deinit)333", "[1] (JXRbiokeyImpl::Deinit)4444"}));
@@ -270,7 +245,7 @@ void TestBiokeyReader::capturesTemplatesAndFeatures() {
   QCOMPARE(takeImage(), nullptr);
 
   // What the module was asked, and the hand-over file: in a private folder, gone after use.
-  const QStringList calls = m_fixture.trace().calls(kVendor);
+  const QStringList calls = fixture().trace().calls(kVendor);
   const int written = calls.indexOf(QRegularExpression("^ZAZImgData2BMP\\(.*\\) = 0$"));
   QVERIFY(written > 0);
   QStringList steps = calls.mid(written + 1, moduleSteps.size());
@@ -279,8 +254,8 @@ void TestBiokeyReader::capturesTemplatesAndFeatures() {
   const QString path = calls[written].section('(', 1).section(')', 0, 0);
   const QFileInfo file(path);
   QCOMPARE(file.fileName(), handOverFile);
-  QCOMPARE(QFileInfo(file.absolutePath()).absolutePath(), m_fixture.scratch().tempFolder());
-  struct stat folder {};
+  QCOMPARE(QFileInfo(file.absolutePath()).absolutePath(), fixture().scratch().tempFolder());
+  struct stat folder { };
   QCOMPARE(::stat(QFile::encodeName(file.absolutePath()).constData(), &folder), 0);
   QCOMPARE(folder.st_mode & 0777, 0700u);
   QVERIFY(!file.exists());
@@ -357,8 +332,8 @@ void TestBiokeyReader::failedCaptureStepsLogTheVendorCode() {
 void TestBiokeyReader::captureWithoutCallbackStoresNothing() {
   QCOMPARE(call("InitBiokey"), 0);
   layFinger(finger(2));
-  QCOMPARE(m_fixture.plugin().entry<CaptureFn>("GetBiokeyTemplate")(nullptr, nullptr), 0);
-  QTRY_VERIFY(m_fixture.trace().count(kVendor, "ZAZLoadChar") >= 2);  // the captures ran
+  QCOMPARE(fixture().plugin().entry<CaptureFn>("GetBiokeyTemplate")(nullptr, nullptr), 0);
+  QTRY_VERIFY(fixture().trace().count(kVendor, "ZAZLoadChar") >= 2);  // the captures ran
   QCOMPARE(call("StopGetBiokeyTemplate"), 0);
   QCOMPARE(data(kTemplate, nullptr), 1);
   QCOMPARE(takeImage(), nullptr);
@@ -437,7 +412,7 @@ void TestBiokeyReader::captureThatCannotStartItsThreadFails() {
   QVERIFY(features.waitForCount(2));
   QCOMPARE(call("StopGetBiokeyFeature"), 0);
   QCOMPARE(templates.count(), 0);
-  QCOMPARE(m_fixture.trace().count(kVendor, "ZAZStoreChar"), 0);
+  QCOMPARE(fixture().trace().count(kVendor, "ZAZStoreChar"), 0);
 }
 
 void TestBiokeyReader::stopWithoutCaptureFails() {
@@ -468,7 +443,7 @@ void TestBiokeyReader::noCallbackAfterStopOrDeinitReturns() {
   QCOMPARE(events.count(), 1);
   QCOMPARE(sensorReads(), reads);
   if (stop == "DeinitBiokey")
-    QVERIFY(m_fixture.trace().calls(kVendor).last().startsWith("ZAZCloseDeviceEx("));
+    QVERIFY(fixture().trace().calls(kVendor).last().startsWith("ZAZCloseDeviceEx("));
 }
 
 QTEST_GUILESS_MAIN(TestBiokeyReader)

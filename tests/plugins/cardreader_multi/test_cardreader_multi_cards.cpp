@@ -58,10 +58,16 @@ const Settings kTypeACard = {{"typeA.present", "1"},
                              {"typeA.bankNumber", "6217000099998888"},
                              {"typeA.track", "6217000099998888=3012"},
                              {"typeA.txDetail", "20240101 120.00 SHOP"}};
-const Settings kIdCard = {{"id.present", "1"},           {"id.name", "张 三"},          {"id.sex", "男"},
-                          {"id.nation", "汉"},           {"id.birth", "19850705"},      {"id.address", "某市某路 1 号"},
-                          {"id.number", "440301198507051234"}, {"id.office", "某市公安局"},
-                          {"id.validFrom", "20190105"},  {"id.validTo", "LONG"}};
+const Settings kIdCard = {{"id.present", "1"},
+                          {"id.name", "张 三"},
+                          {"id.sex", "男"},
+                          {"id.nation", "汉"},
+                          {"id.birth", "19850705"},
+                          {"id.address", "某市某路 1 号"},
+                          {"id.number", "440301198507051234"},
+                          {"id.office", "某市公安局"},
+                          {"id.validFrom", "20190105"},
+                          {"id.validTo", "LONG"}};
 
 QByteArray text(const char* buffer) { return QByteArray(buffer); }
 
@@ -86,6 +92,8 @@ class TestCardReaderMultiCards : public QObject {
   void shenZhenTongRecordsStayBounded();
   void idCardFields_data();
   void idCardFields();
+  void validToPiecesNeverCutACharacter_data();
+  void validToPiecesNeverCutACharacter();
   void readIdCardAnswersZeroOrMinusOne_data();
   void readIdCardAnswersZeroOrMinusOne();
   void failedReadForgetsTheCardHolder();
@@ -104,15 +112,17 @@ void TestCardReaderMultiCards::eventsComeFromThePollingThread_data() {
       << QByteArrayList{"12 AB", "6222 0200", "6222020012345678", "4PAZ9", "张三丰", "44010219850705", "男"};
   QTest::newRow("contactless CPU card") << "ReaderApi" << kTypeACard << EventList{{4, 1}} << "PICC_Reader_SetTypeA"
                                         << QByteArrayList{"6217000099998888", "56 EF", "SHOP"};
-  QTest::newRow("M1 card") << "ReaderApi" << Settings{{"m1.present", "1"}, {"m1.uid", "DEADBEEF"}}
-                           << EventList{{2, 0}} << "PICC_Reader_Request" << QByteArrayList{"DE AD"};
+  QTest::newRow("M1 card") << "ReaderApi" << Settings{{"m1.present", "1"}, {"m1.uid", "DEADBEEF"}} << EventList{{2, 0}}
+                           << "PICC_Reader_Request" << QByteArrayList{"DE AD"};
   QTest::newRow("magnetic stripe") << "MagneticCardApi"
-                                   << Settings{{"mag.present", "1"}, {"mag.number", "6222020012345678"},
+                                   << Settings{{"mag.present", "1"},
+                                               {"mag.number", "6222020012345678"},
                                                {"mag.track2", "6222020012345678=2512101"}}
                                    << EventList{{0, -1}} << "MagCardAllData"
                                    << QByteArrayList{"6222020012345678", "=2512101"};
   QTest::newRow("ShenZhenTong card") << "ShenZhenTongApi"
-                                     << Settings{{"szt.present", "1"}, {"szt.number", "362123456"},
+                                     << Settings{{"szt.present", "1"},
+                                                 {"szt.number", "362123456"},
                                                  {"szt.balance", "1250"}}
                                      << EventList{{7, -1}} << "HD_ICC_GetSZTNO" << QByteArrayList{"362123456"};
   QTest::newRow("ID card") << "IdCardApi" << kIdCard << EventList{{1, -1}} << "PICC_Reader_ReadIDMsg"
@@ -175,7 +185,10 @@ void TestCardReaderMultiCards::getterLengthRules() {
   MultiReader reader;
   QVERIFY(apply(reader, kContactAndSocialCard));
   QVERIFY(apply(reader, kIdCard));
-  QVERIFY(apply(reader, {{"mag.present", "1"}, {"mag.number", "6222"}, {"mag.track2", "T2"}, {"szt.present", "1"},
+  QVERIFY(apply(reader, {{"mag.present", "1"},
+                         {"mag.number", "6222"},
+                         {"mag.track2", "T2"},
+                         {"szt.present", "1"},
                          {"szt.records", "200,010203040506,20190722103000"}}));
   QCOMPARE(reader->InitReader(), 0);
   CallbackRecorder ic, magnetic, transit, id;
@@ -292,7 +305,9 @@ void TestCardReaderMultiCards::shenZhenTongRecordsStayBounded() {
   QCOMPARE(reader->GetShenZhenTongNumber(nullptr, balance), -1);
   QCOMPARE(reader->GetShenZhenTongNumber(number, nullptr), -1);
 
-  QVERIFY(apply(reader, {{"szt.present", "1"}, {"szt.number", "362123456"}, {"szt.balance", "1250"},
+  QVERIFY(apply(reader, {{"szt.present", "1"},
+                         {"szt.number", "362123456"},
+                         {"szt.balance", "1250"},
                          {"szt.records", "200,010203040506,20190722103000;-50,0A0B0C0D0E0F,20200101000000;"
                                          "1,000000000001,20210101000000"}}));
   QVERIFY(apply(reader, failures));
@@ -304,7 +319,8 @@ void TestCardReaderMultiCards::shenZhenTongRecordsStayBounded() {
   QCOMPARE(reader->GetShenZhenTongCardRecordNumber(), 3);
   char record[256];
   QVERIFY(reader->GetShenZhenTongCardRecord(1, record) > 0);
-  QCOMPARE(QString::fromUtf8(record), QString::fromUtf8("消费金额:-50 消费终端号:0A0B0C0D0E0F 消费日期:20200101000000"));
+  QCOMPARE(QString::fromUtf8(record),
+           QString::fromUtf8("消费金额:-50 消费终端号:0A0B0C0D0E0F 消费日期:20200101000000"));
   QCOMPARE(reader->GetShenZhenTongCardRecord(3, record), -1);
   QCOMPARE(reader->GetShenZhenTongCardRecord(-1, record), -1);
   QCOMPARE(reader->GetShenZhenTongNumber(number, balance), 0);
@@ -350,6 +366,39 @@ void TestCardReaderMultiCards::idCardFields() {
   QCOMPARE(reader->GetIdCardData(index, nullptr), result);
   QCOMPARE(reader->GetIdCardData(index, buffer), result);
   QCOMPARE(text(buffer), result == -1 ? QByteArray("untouched") : expected);
+  QCOMPARE(reader->DeinitIdCard(), 0);
+}
+
+// A card valid for life carries a word ("长期", six bytes) where the date
+// would be: it comes whole at index 13, never cut inside a character.
+void TestCardReaderMultiCards::validToPiecesNeverCutACharacter_data() {
+  QTest::addColumn<QByteArray>("validTo");
+  QTest::addColumn<int>("index");
+  QTest::addColumn<QByteArray>("expected");
+  QTest::addColumn<int>("result");
+  QTest::newRow("word, index 13") << QByteArray("长期") << 13 << QByteArray("长期") << 7;
+  QTest::newRow("word, index 14") << QByteArray("长期") << 14 << QByteArray() << 1;
+  QTest::newRow("word, index 15") << QByteArray("长期") << 15 << QByteArray() << 1;
+  QTest::newRow("date, index 13") << QByteArray("20391231") << 13 << QByteArray("2039") << 5;
+  QTest::newRow("date, index 14") << QByteArray("20391231") << 14 << QByteArray("12") << 3;
+  QTest::newRow("date, index 15") << QByteArray("20391231") << 15 << QByteArray("31") << 3;
+}
+
+void TestCardReaderMultiCards::validToPiecesNeverCutACharacter() {
+  QFETCH(QByteArray, validTo);
+  QFETCH(int, index);
+  QFETCH(QByteArray, expected);
+  QFETCH(int, result);
+  ScratchEnvironment scratch;
+  MultiReader reader;
+  Settings card = kIdCard;
+  card.append({"id.validTo", validTo});
+  QVERIFY(apply(reader, card));
+  QCOMPARE(reader->InitIdCard(), 0);
+  QCOMPARE(reader->ReadIdCard(), 0);
+  char buffer[512] = "untouched";
+  QCOMPARE(reader->GetIdCardData(index, buffer), result);
+  QCOMPARE(text(buffer), expected);
   QCOMPARE(reader->DeinitIdCard(), 0);
 }
 
@@ -418,12 +467,15 @@ void TestCardReaderMultiCards::photoIsWhitenedInAPrivateFolder() {
   QCOMPARE(height, 126);
   // Blue, green, red and a spare byte per pixel.
   const QByteArray firstPixels(reinterpret_cast<const char*>(jxGetBitmapBits(photo.get())), 16);
-  QCOMPARE(firstPixels.toHex(), QByteArray("ffffff00" "fff0f100" "f0f0f000" "fafa0a00"));
+  QCOMPARE(firstPixels.toHex(), QByteArray("ffffff00"
+                                           "fff0f100"
+                                           "f0f0f000"
+                                           "fafa0a00"));
 
   const QStringList entries = scratch.tempEntries();
   QCOMPARE(entries.size(), 1);
   const QString folder = scratch.tempFolder() + "/" + entries.first();
-  struct stat info {};
+  struct stat info { };
   QCOMPARE(::stat(folder.toLocal8Bit().constData(), &info), 0);
   QCOMPARE(info.st_mode & 0777, 0700u);
   QVERIFY(QFileInfo::exists(folder + "/zp.bmp"));

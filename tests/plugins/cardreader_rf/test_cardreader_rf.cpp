@@ -7,20 +7,18 @@
 #include "plugin_api.h"
 #include "plugin_copy.h"
 #include "plugin_library.h"
-#include "standin_fixture.h"
+#include "standin_plugin_test.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QtTest>
 
-#include <cstring>
 #include <memory>
 #include <thread>
 
 using namespace quorl::plugin;
 using quorl::test::CallbackRecorder;
 using quorl::test::PluginLibrary;
-using quorl::test::StandinFixture;
 
 namespace {
 
@@ -40,15 +38,13 @@ QByteArray memoryCard(const QByteArray& id) {
 
 }  // namespace
 
-class TestCardreaderRf : public QObject {
+class TestCardreaderRf : public quorl::test::StandinPluginTest {
   Q_OBJECT
 
- private slots:
-  void initTestCase();
-  void cleanupTestCase();
-  void init();
-  void cleanup();
+ public:
+  TestCardreaderRf() : StandinPluginTest(kPlugin, kVendor, "RF668Sim_Reset", "DeinitReader") { }
 
+ private slots:
   void exportsOnlyTheReaderFamily();
   void everyExportFailsWithoutAnInstance();
   void initFailsWithoutAUsableLibrary_data();
@@ -70,60 +66,34 @@ class TestCardreaderRf : public QObject {
   void noCallbackAfterStopOrDeinitReturns();
 
  private:
-  int call(const char* name) const { return m_fixture.plugin().entry<InitFn>(name)(); }
-  int get(const char* name, char* buffer) const { return m_fixture.plugin().entry<GetterFn>(name)(buffer); }
+  int call(const char* name) const { return fixture().plugin().entry<InitFn>(name)(); }
+  int get(const char* name, char* buffer) const { return fixture().plugin().entry<GetterFn>(name)(buffer); }
   int start(CallbackRecorder* recorder) const {
-    return m_fixture.plugin().entry<StartFn>("ReaderStart")(CallbackRecorder::readerEvent, recorder);
+    return fixture().plugin().entry<StartFn>("ReaderStart")(CallbackRecorder::readerEvent, recorder);
   }
   void setCard(int kind, const QByteArray& bytes) const {
-    m_fixture.standin().entry<decltype(RF668Sim_SetCard)>("RF668Sim_SetCard")(
+    fixture().standin().entry<decltype(RF668Sim_SetCard)>("RF668Sim_SetCard")(
         kind, reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size());
   }
   void removeCard(int kind) const {
-    m_fixture.standin().entry<decltype(RF668Sim_SetCard)>("RF668Sim_SetCard")(kind, nullptr, -1);
+    fixture().standin().entry<decltype(RF668Sim_SetCard)>("RF668Sim_SetCard")(kind, nullptr, -1);
   }
   void forceResult(const char* function, int result) const {
-    m_fixture.standin().entry<decltype(RF668Sim_SetResult)>("RF668Sim_SetResult")(function, result);
+    fixture().standin().entry<decltype(RF668Sim_SetResult)>("RF668Sim_SetResult")(function, result);
   }
-  int polls() const { return m_fixture.trace().count(kVendor, QStringLiteral("RF668_CpuCardColdReset")); }
+  int polls() const { return fixture().trace().count(kVendor, QStringLiteral("RF668_CpuCardColdReset")); }
   // Lets the poll thread run `passes` more full passes over the four cards.
   bool waitForPasses(int passes) const {
     const int target = polls() + passes + 1;
     return QTest::qWaitFor([&] { return polls() >= target; }, 10000);
   }
   QString text(const char* getter) const {
-    char buffer[256];
-    std::memset(buffer, 'x', sizeof buffer);
-    const int result = get(getter, buffer);
-    return result < 0 ? QString() : QString::fromLatin1(buffer);
+    return filledText([&](char* buffer) { return get(getter, buffer); });
   }
-
-  StandinFixture m_fixture{kPlugin, kVendor, "RF668Sim_Reset", "DeinitReader"};
 };
 
-void TestCardreaderRf::initTestCase() {
-  QVERIFY2(m_fixture.trace().isValid(), "QUORL_TRACE is not set");
-  QVERIFY2(m_fixture.load(), qPrintable(m_fixture.loadError()));
-}
-
-// Unloading the stand-in reports every handle the plug-in left open.
-void TestCardreaderRf::cleanupTestCase() {
-  m_fixture.unload();
-  QCOMPARE(m_fixture.trace().errors(), QStringList());
-}
-
-void TestCardreaderRf::init() {
-  m_fixture.startTest();
-}
-
-void TestCardreaderRf::cleanup() {
-  m_fixture.deinitAll();
-  QCOMPARE(m_fixture.trace().errors(), QStringList());
-  m_fixture.finishTest();
-}
-
 void TestCardreaderRf::exportsOnlyTheReaderFamily() {
-  QCOMPARE(quorl::test::exportedFunctions(m_fixture.plugin().path()),
+  QCOMPARE(quorl::test::exportedFunctions(fixture().plugin().path()),
            QStringList({"DeinitReader", "InitReader", "ReaderGetCpuCreditCardNumber", "ReaderGetCpuId", "ReaderGetM1Id",
                         "ReaderGetMemoryId", "ReaderStart", "ReaderStop"}));
 }
@@ -135,7 +105,7 @@ void TestCardreaderRf::everyExportFailsWithoutAnInstance() {
   QCOMPARE(call("ReaderStop"), -1);
   for (const char* getter : {"ReaderGetCpuId", "ReaderGetCpuCreditCardNumber", "ReaderGetM1Id", "ReaderGetMemoryId"})
     QCOMPARE(get(getter, nullptr), -1);
-  QCOMPARE(m_fixture.trace().calls(kVendor), QStringList());
+  QCOMPARE(fixture().trace().calls(kVendor), QStringList());
 }
 
 void TestCardreaderRf::initFailsWithoutAUsableLibrary_data() {
@@ -149,7 +119,7 @@ void TestCardreaderRf::initFailsWithoutAUsableLibrary_data() {
 void TestCardreaderRf::initFailsWithoutAUsableLibrary() {
   QFETCH(QString, library);
   QFETCH(QString, logLine);
-  const QString folder = m_fixture.scratch().root() + "/plugin";
+  const QString folder = fixture().scratch().root() + "/plugin";
   const QString copyPath = quorl::test::copyPluginWithVendor(folder, kPlugin, kVendor, library);
   QVERIFY(!copyPath.isEmpty());
   PluginLibrary copy(copyPath);
@@ -158,7 +128,7 @@ void TestCardreaderRf::initFailsWithoutAUsableLibrary() {
   QCOMPARE(copy.entry<InitFn>("InitReader")(), -1);
   QCOMPARE(copy.entry<InitFn>("DeinitReader")(), -1);
   QCOMPARE(copy.entry<GetterFn>("ReaderGetM1Id")(nullptr), -1);
-  QVERIFY(m_fixture.scratch().pluginLogMessages().contains(logLine));
+  QVERIFY(fixture().scratch().pluginLogMessages().contains(logLine));
 
   // The next Init tries again from scratch.
   QVERIFY(quorl::test::restoreVendorInto(folder, kPlugin, kVendor));
@@ -167,9 +137,9 @@ void TestCardreaderRf::initFailsWithoutAUsableLibrary() {
 }
 
 void TestCardreaderRf::entryPointsNeverCalledMayBeMissing() {
-  const QString copyPath = quorl::test::copyPluginInto(
-      m_fixture.scratch().root() + "/plugin", kPlugin,
-      {{kVendor, QStringLiteral(QUORL_TEST_BIN_DIR "/stubs/librf668_without_unused.so")}});
+  const QString copyPath =
+      quorl::test::copyPluginInto(fixture().scratch().root() + "/plugin", kPlugin,
+                                  {{kVendor, QStringLiteral(QUORL_TEST_BIN_DIR "/stubs/librf668_without_unused.so")}});
   QVERIFY(!copyPath.isEmpty());
   PluginLibrary copy(copyPath);
   QVERIFY2(copy.isLoaded(), qPrintable(copy.errorString()));
@@ -180,7 +150,7 @@ void TestCardreaderRf::entryPointsNeverCalledMayBeMissing() {
   QCOMPARE(copy.entry<InitFn>("ReaderStop")(), 0);
   QCOMPARE(copy.entry<GetterFn>("ReaderGetM1Id")(nullptr), -1);
   QCOMPARE(copy.entry<InitFn>("DeinitReader")(), 0);
-  QCOMPARE(m_fixture.scratch().pluginLogCount(4, "(JXRreaderImpl::Init) Init reader Success"), 1);
+  QCOMPARE(fixture().scratch().pluginLogCount(4, "(JXRreaderImpl::Init) Init reader Success"), 1);
 }
 
 void TestCardreaderRf::initFailsWhenTheReaderDoesNotOpen_data() {
@@ -196,17 +166,17 @@ void TestCardreaderRf::initFailsWhenTheReaderDoesNotOpen() {
   QFETCH(int, handleLeft);
   forceResult("RF668_OpenRU", 4);
   if (touchesHandle)
-    m_fixture.standin().entry<decltype(RF668Sim_SetFailedOpenHandle)>("RF668Sim_SetFailedOpenHandle")(handleLeft);
+    fixture().standin().entry<decltype(RF668Sim_SetFailedOpenHandle)>("RF668Sim_SetFailedOpenHandle")(handleLeft);
 
   QCOMPARE(call("InitReader"), -1);
   QCOMPARE(call("DeinitReader"), -1);
   QCOMPARE(get("ReaderGetCpuId", nullptr), -1);
-  QCOMPARE(m_fixture.trace().calls(kVendor).size(), 1);  // the open, and nothing on a reader that is not there
-  QVERIFY(!m_fixture.scratch().pluginLog().contains("Init reader Success"));
+  QCOMPARE(fixture().trace().calls(kVendor).size(), 1);  // the open, and nothing on a reader that is not there
+  QVERIFY(!fixture().scratch().pluginLog().contains("Init reader Success"));
 
   forceResult("RF668_OpenRU", 0);
   QCOMPARE(call("InitReader"), 0);
-  QVERIFY(m_fixture.scratch().pluginLog().contains("(JXRreaderImpl::Init) Init reader Success"));
+  QVERIFY(fixture().scratch().pluginLog().contains("(JXRreaderImpl::Init) Init reader Success"));
 }
 
 void TestCardreaderRf::useCountKeepsOneReaderOpen() {
@@ -220,8 +190,8 @@ void TestCardreaderRf::useCountKeepsOneReaderOpen() {
   QCOMPARE(call("DeinitReader"), 0);
   QCOMPARE(call("DeinitReader"), -1);
   QCOMPARE(get("ReaderGetM1Id", nullptr), -1);
-  QCOMPARE(m_fixture.trace().count(kVendor, "RF668_OpenRU"), 1);
-  QCOMPARE(m_fixture.trace().count(kVendor, "RF668_CloseRU"), 1);
+  QCOMPARE(fixture().trace().count(kVendor, "RF668_OpenRU"), 1);
+  QCOMPARE(fixture().trace().count(kVendor, "RF668_CloseRU"), 1);
 }
 
 void TestCardreaderRf::reportsEachKindOfCard_data() {
@@ -270,7 +240,7 @@ void TestCardreaderRf::reportsEachKindOfCard() {
       QCOMPARE(get(other, nullptr), -1);
   QCOMPARE(get("ReaderGetCpuCreditCardNumber", nullptr), -1);
   // Card ids stay out of the log in the clear.
-  const QByteArray log = m_fixture.scratch().pluginLog();
+  const QByteArray log = fixture().scratch().pluginLog();
   QVERIFY(!log.contains(id.toLatin1()));
   QVERIFY(log.contains(id.right(4).toLatin1()));
 }
@@ -381,7 +351,7 @@ void TestCardreaderRf::stopForgetsAllButTheContactCard() {
   QCOMPARE(get("ReaderGetMemoryId", nullptr), -1);
   // The poll ended by halting the cards and powering the contact card off.
   for (const char* entry : {"RF668_S50Halt", "RF668_TypeA_Halt", "RF668_CpuCardPowerOff"})
-    QCOMPARE(m_fixture.trace().count(kVendor, entry), 1);
+    QCOMPARE(fixture().trace().count(kVendor, entry), 1);
 
   QCOMPARE(start(&events), 0);
   QVERIFY(events.waitForCount(7));
@@ -395,7 +365,7 @@ void TestCardreaderRf::stopForgetsAllButTheContactCard() {
 void TestCardreaderRf::startAndStopRules() {
   QCOMPARE(call("InitReader"), 0);
   CallbackRecorder first, second;
-  QCOMPARE(m_fixture.plugin().entry<StartFn>("ReaderStart")(nullptr, &first), -1);
+  QCOMPARE(fixture().plugin().entry<StartFn>("ReaderStart")(nullptr, &first), -1);
   QCOMPARE(call("ReaderStop"), -1);
   QCOMPARE(start(&first), 0);
   QCOMPARE(start(&second), -1);
@@ -430,7 +400,7 @@ void TestCardreaderRf::noCallbackAfterStopOrDeinitReturns() {
   QCOMPARE(events.count(), 1);
   QCOMPARE(polls(), pollsAfterStop);
   if (stop == "DeinitReader") {
-    const QStringList calls = m_fixture.trace().calls(kVendor);
+    const QStringList calls = fixture().trace().calls(kVendor);
     QVERIFY(calls.last().startsWith("RF668_CloseRU("));  // closed after the poll had ended
     QVERIFY(calls.indexOf(QRegularExpression("^RF668_CpuCardPowerOff.*")) < calls.size() - 1);
   }

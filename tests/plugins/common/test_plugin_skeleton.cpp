@@ -20,6 +20,8 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <new>
+#include <stdexcept>
 
 using namespace quorl::plugin;
 using quorl::test::CallbackRecorder;
@@ -35,21 +37,34 @@ struct FakeDeviceLog {
   int deinits = 0;
   int initResult = kOk;
   int deinitResult = kOk;
+  bool throwOnConstruction = false;
+  bool throwInInit = false;
+  bool throwInDeinit = false;
 };
 FakeDeviceLog g_fake;
 
 class FakeDevice {
  public:
-  FakeDevice() { ++g_fake.constructed; }
+  FakeDevice() {
+    if (g_fake.throwOnConstruction)
+      throw std::bad_alloc();
+    ++g_fake.constructed;
+  }
   ~FakeDevice() { ++g_fake.destroyed; }
   int Init() {
     ++g_fake.inits;
+    if (g_fake.throwInInit)
+      throw std::runtime_error("device gone");
     return g_fake.initResult;
   }
   int Deinit() {
     ++g_fake.deinits;
+    if (g_fake.throwInDeinit)
+      throw std::runtime_error("device gone");
     return g_fake.deinitResult;
   }
+  int read() const { throw std::length_error("too long"); }
+  int* image() const { throw 42; }
 };
 
 using namespace std::chrono_literals;
@@ -69,6 +84,8 @@ class TestPluginSkeleton : public QObject {
   void useCountKeepsOneInstance();
   void failedInitLeavesNoInstance();
   void failedDeinitKeepsTheInstance();
+  void exceptionsEndAtTheInstance_data();
+  void exceptionsEndAtTheInstance();
   void workerRunsOneThreadAtATime();
   void stopCutsASleepShort();
   void workerCannotJoinItself();
@@ -128,6 +145,46 @@ void TestPluginSkeleton::failedDeinitKeepsTheInstance() {
   g_fake.deinitResult = kOk;
   QCOMPARE(plugin.deinit(), kOk);
   QCOMPARE(g_fake.destroyed, 1);
+}
+
+// A host is plain C: whatever throws behind an export becomes its failure
+// result, and the instance stays in a state the next call can use.
+void TestPluginSkeleton::exceptionsEndAtTheInstance_data() {
+  QTest::addColumn<QString>("thrower");
+  QTest::newRow("construction") << "construction";
+  QTest::newRow("Init") << "Init";
+  QTest::newRow("Deinit") << "Deinit";
+  QTest::newRow("call") << "call";
+}
+
+void TestPluginSkeleton::exceptionsEndAtTheInstance() {
+  QFETCH(QString, thrower);
+  PluginInstance<FakeDevice> plugin;
+  g_fake.throwOnConstruction = thrower == "construction";
+  g_fake.throwInInit = thrower == "Init";
+  g_fake.throwInDeinit = thrower == "Deinit";
+  const bool initThrows = g_fake.throwOnConstruction || g_fake.throwInInit;
+
+  QCOMPARE(plugin.init(), initThrows ? kFail : kOk);
+  QCOMPARE(plugin.get() == nullptr, initThrows);
+  if (initThrows) {
+    QCOMPARE(plugin.useCount(), 0);
+    QCOMPARE(g_fake.destroyed, g_fake.constructed);
+    g_fake = FakeDeviceLog();
+    QCOMPARE(plugin.init(), kOk);  // nothing left over keeps the next Init from working
+  }
+
+  QCOMPARE(plugin.with([](FakeDevice& device) { return device.read(); }), kFail);
+  QCOMPARE(plugin.with([](FakeDevice& device) { return device.image(); }, nullptr), nullptr);
+
+  if (thrower == "Deinit") {
+    QCOMPARE(plugin.deinit(), kFail);
+    QCOMPARE(plugin.useCount(), 1);
+    QVERIFY(plugin.get());
+    g_fake.throwInDeinit = false;
+  }
+  QCOMPARE(plugin.deinit(), kOk);
+  QVERIFY(!plugin.get());
 }
 
 void TestPluginSkeleton::workerRunsOneThreadAtATime() {
@@ -269,7 +326,7 @@ void TestPluginSkeleton::privateTempFolderIsPrivateAndRemoved() {
     QVERIFY(folder.valid());
     path = QString::fromStdString(folder.path());
     QCOMPARE(QFileInfo(path).absolutePath(), scratch.tempFolder());
-    struct stat info {};
+    struct stat info { };
     QCOMPARE(::stat(folder.path().c_str(), &info), 0);
     QCOMPARE(info.st_mode & 0777, 0700u);
     QFile file(QString::fromStdString(folder.filePath("zp.bmp")));
@@ -291,11 +348,16 @@ void TestPluginSkeleton::whitenPhoto_data() {
   QTest::addColumn<QByteArray>("whitened");
   // Two pixels per row, two rows; each row is padded to 4 bytes, and the
   // padding (0xFA here) is never touched.
-  QTest::newRow("three channels")
-      << 3 << QByteArray::fromHex("F1F1F1 F1F0FF FAFA" "F0F0F0 FFFFF1 FAFA")
-      << QByteArray::fromHex("FFFFFF F1F0FF FAFA" "F0F0F0 FFFFFF FAFA");
-  QTest::newRow("one channel") << 1 << QByteArray::fromHex("F1F0 FAFA" "00FE FAFA")
-                               << QByteArray::fromHex("FFF0 FAFA" "00FF FAFA");
+  QTest::newRow("three channels") << 3
+                                  << QByteArray::fromHex("F1F1F1 F1F0FF FAFA"
+                                                         "F0F0F0 FFFFF1 FAFA")
+                                  << QByteArray::fromHex("FFFFFF F1F0FF FAFA"
+                                                         "F0F0F0 FFFFFF FAFA");
+  QTest::newRow("one channel") << 1
+                               << QByteArray::fromHex("F1F0 FAFA"
+                                                      "00FE FAFA")
+                               << QByteArray::fromHex("FFF0 FAFA"
+                                                      "00FF FAFA");
 }
 
 void TestPluginSkeleton::whitenPhoto() {
@@ -320,10 +382,18 @@ void TestPluginSkeleton::masksHidePersonalData_data() {
   QTest::addColumn<QString>("value");
   QTest::addColumn<QString>("number");
   QTest::addColumn<QString>("text");
-  QTest::newRow("bank card") << "6222020012345678" << "************5678" << "<16 bytes>";
-  QTest::newRow("five characters") << "12345" << "*2345" << "<5 bytes>";
-  QTest::newRow("four characters") << "1234" << "****" << "<4 bytes>";
-  QTest::newRow("empty") << "" << "" << "<0 bytes>";
+  QTest::newRow("bank card") << "6222020012345678"
+                             << "************5678"
+                             << "<16 bytes>";
+  QTest::newRow("five characters") << "12345"
+                                   << "*2345"
+                                   << "<5 bytes>";
+  QTest::newRow("four characters") << "1234"
+                                   << "****"
+                                   << "<4 bytes>";
+  QTest::newRow("empty") << ""
+                         << ""
+                         << "<0 bytes>";
 }
 
 void TestPluginSkeleton::masksHidePersonalData() {
@@ -338,10 +408,14 @@ void TestPluginSkeleton::hexText_data() {
   QTest::addColumn<QByteArray>("bytes");
   QTest::addColumn<QString>("separator");
   QTest::addColumn<QString>("expected");
-  QTest::newRow("blank after each") << QByteArray::fromHex("12AB") << " " << "12 AB ";
-  QTest::newRow("packed") << QByteArray::fromHex("010203040506") << "" << "010203040506";
-  QTest::newRow("no bytes") << QByteArray() << " " << "";
-  QTest::newRow("high and low") << QByteArray::fromHex("00FF0A") << "" << "00FF0A";
+  QTest::newRow("blank after each") << QByteArray::fromHex("12AB") << " "
+                                    << "12 AB ";
+  QTest::newRow("packed") << QByteArray::fromHex("010203040506") << ""
+                          << "010203040506";
+  QTest::newRow("no bytes") << QByteArray() << " "
+                            << "";
+  QTest::newRow("high and low") << QByteArray::fromHex("00FF0A") << ""
+                                << "00FF0A";
 }
 
 void TestPluginSkeleton::hexText() {

@@ -7,20 +7,18 @@
 #include "plugin_api.h"
 #include "plugin_copy.h"
 #include "plugin_library.h"
-#include "standin_fixture.h"
+#include "standin_plugin_test.h"
 
 #include <QFile>
 #include <QtTest>
 
 #include <atomic>
-#include <cstring>
 #include <memory>
 #include <thread>
 
 using namespace quorl::plugin;
 using quorl::test::CallbackRecorder;
 using quorl::test::PluginLibrary;
-using quorl::test::StandinFixture;
 
 namespace {
 
@@ -47,15 +45,13 @@ void rememberUser(int, void* user) {
 
 }  // namespace
 
-class TestMagcardReader : public QObject {
+class TestMagcardReader : public quorl::test::StandinPluginTest {
   Q_OBJECT
 
- private slots:
-  void initTestCase();
-  void cleanupTestCase();
-  void init();
-  void cleanup();
+ public:
+  TestMagcardReader() : StandinPluginTest(kPlugin, kVendor, "Lib100Sim_Reset", "DeinitMagneticCard") { }
 
+ private slots:
   void exportsOnlyTheMagneticCardFamily();
   void everyExportFailsWithoutAnInstance();
   void initFailsWithoutAUsableLibrary_data();
@@ -73,19 +69,23 @@ class TestMagcardReader : public QObject {
   void noCallbackAfterStopOrDeinitReturns();
 
  private:
-  int call(const char* name) const { return m_fixture.plugin().entry<InitFn>(name)(); }
+  void prepareTest() override {
+    g_userCalls = 0;
+    g_lastUser = nullptr;
+  }
+  int call(const char* name) const { return fixture().plugin().entry<InitFn>(name)(); }
   int start(CallbackRecorder* recorder) const {
-    return m_fixture.plugin().entry<StartFn>("MagneticCardReaderStart")(CallbackRecorder::cardEvent, recorder);
+    return fixture().plugin().entry<StartFn>("MagneticCardReaderStart")(CallbackRecorder::cardEvent, recorder);
   }
   int getData(int track, char* buffer) const {
-    return m_fixture.plugin().entry<GetDataFn>("MagneticCardGetData")(track, buffer);
+    return fixture().plugin().entry<GetDataFn>("MagneticCardGetData")(track, buffer);
   }
-  int getNumber(char* buffer) const { return m_fixture.plugin().entry<GetNumberFn>("MagneticCardGetNumber")(buffer); }
+  int getNumber(char* buffer) const { return fixture().plugin().entry<GetNumberFn>("MagneticCardGetNumber")(buffer); }
   void swipeCard(const QByteArray& text) const {
-    m_fixture.standin().entry<decltype(Lib100Sim_Swipe)>("Lib100Sim_Swipe")(text);
+    fixture().standin().entry<decltype(Lib100Sim_Swipe)>("Lib100Sim_Swipe")(text);
   }
-  int pending() const { return m_fixture.standin().entry<decltype(Lib100Sim_Pending)>("Lib100Sim_Pending")(); }
-  int polls() const { return m_fixture.trace().count(kVendor, QStringLiteral("getPlainData")); }
+  int pending() const { return fixture().standin().entry<decltype(Lib100Sim_Pending)>("Lib100Sim_Pending")(); }
+  int polls() const { return fixture().trace().count(kVendor, QStringLiteral("getPlainData")); }
   // Waits until every swipe was fetched and one more poll has passed.
   bool waitUntilFetched() const {
     if (!QTest::qWaitFor([&] { return pending() == 0; }, 10000))
@@ -95,43 +95,15 @@ class TestMagcardReader : public QObject {
   }
   // A track or the number as the getters give it; null for -1.
   QString trackText(int index) const {
-    char buffer[1024];
-    std::memset(buffer, 'x', sizeof buffer);
-    return getData(index, buffer) < 0 ? QString() : QString::fromLatin1(buffer);
+    return filledText([&](char* buffer) { return getData(index, buffer); });
   }
   QString cardNumber() const {
-    char buffer[1024];
-    std::memset(buffer, 'x', sizeof buffer);
-    return getNumber(buffer) < 0 ? QString() : QString::fromLatin1(buffer);
+    return filledText([&](char* buffer) { return getNumber(buffer); });
   }
-
-  StandinFixture m_fixture{kPlugin, kVendor, "Lib100Sim_Reset", "DeinitMagneticCard"};
 };
 
-void TestMagcardReader::initTestCase() {
-  QVERIFY2(m_fixture.trace().isValid(), "QUORL_TRACE is not set");
-  QVERIFY2(m_fixture.load(), qPrintable(m_fixture.loadError()));
-}
-
-// Unloading the stand-in reports every handle the plug-in left open.
-void TestMagcardReader::cleanupTestCase() {
-  m_fixture.unload();
-  QCOMPARE(m_fixture.trace().errors(), QStringList());
-}
-
-void TestMagcardReader::init() {
-  m_fixture.startTest();
-  g_userCalls = 0;
-  g_lastUser = nullptr;
-}
-
-void TestMagcardReader::cleanup() {
-  m_fixture.deinitAll();
-  m_fixture.finishTest();
-}
-
 void TestMagcardReader::exportsOnlyTheMagneticCardFamily() {
-  QCOMPARE(quorl::test::exportedFunctions(m_fixture.plugin().path()),
+  QCOMPARE(quorl::test::exportedFunctions(fixture().plugin().path()),
            QStringList({"DeinitMagneticCard", "InitMagneticCard", "MagneticCardGetData", "MagneticCardGetNumber",
                         "MagneticCardReaderStart", "MagneticCardReaderStop"}));
 }
@@ -143,7 +115,7 @@ void TestMagcardReader::everyExportFailsWithoutAnInstance() {
   QCOMPARE(call("MagneticCardReaderStop"), -1);
   QCOMPARE(getData(0, nullptr), -1);
   QCOMPARE(getNumber(nullptr), -1);
-  QCOMPARE(m_fixture.trace().calls(kVendor), QStringList());
+  QCOMPARE(fixture().trace().calls(kVendor), QStringList());
 }
 
 void TestMagcardReader::initFailsWithoutAUsableLibrary_data() {
@@ -159,7 +131,7 @@ void TestMagcardReader::initFailsWithoutAUsableLibrary_data() {
 void TestMagcardReader::initFailsWithoutAUsableLibrary() {
   QFETCH(QString, library);
   QFETCH(QString, logLine);
-  const QString folder = m_fixture.scratch().root() + "/plugin";
+  const QString folder = fixture().scratch().root() + "/plugin";
   const QString copyPath = quorl::test::copyPluginWithVendor(folder, kPlugin, kVendor, library);
   QVERIFY(!copyPath.isEmpty());
   PluginLibrary copy(copyPath);
@@ -168,8 +140,8 @@ void TestMagcardReader::initFailsWithoutAUsableLibrary() {
   QCOMPARE(copy.entry<InitFn>("InitMagneticCard")(), -1);
   QCOMPARE(copy.entry<InitFn>("DeinitMagneticCard")(), -1);
   QCOMPARE(copy.entry<GetNumberFn>("MagneticCardGetNumber")(nullptr), -1);
-  QVERIFY2(m_fixture.scratch().pluginLogMessages().contains(logLine),
-           qPrintable(m_fixture.scratch().pluginLogMessages().join('\n')));
+  QVERIFY2(fixture().scratch().pluginLogMessages().contains(logLine),
+           qPrintable(fixture().scratch().pluginLogMessages().join('\n')));
 
   // The next Init tries again from scratch.
   QVERIFY(quorl::test::restoreVendorInto(folder, kPlugin, kVendor));
@@ -178,12 +150,12 @@ void TestMagcardReader::initFailsWithoutAUsableLibrary() {
 }
 
 void TestMagcardReader::initFailsWhenTheOutputStaysOn() {
-  m_fixture.standin().entry<decltype(Lib100Sim_SetResult)>("Lib100Sim_SetResult")("setOutputOff", 3);
+  fixture().standin().entry<decltype(Lib100Sim_SetResult)>("Lib100Sim_SetResult")("setOutputOff", 3);
   QCOMPARE(call("InitMagneticCard"), -1);
   QCOMPARE(call("DeinitMagneticCard"), -1);
-  QVERIFY(m_fixture.scratch().pluginLogMessages().contains(
+  QVERIFY(fixture().scratch().pluginLogMessages().contains(
       "[2] (JXRMagneticCardImpl::InitMagneticCard) setOutputOff failed"));
-  QCOMPARE(m_fixture.trace().calls(kVendor), QStringList({"setOutputOff() = 3"}));
+  QCOMPARE(fixture().trace().calls(kVendor), QStringList({"setOutputOff() = 3"}));
 }
 
 void TestMagcardReader::useCountKeepsOneReader() {
@@ -197,8 +169,8 @@ void TestMagcardReader::useCountKeepsOneReader() {
   QCOMPARE(call("DeinitMagneticCard"), 0);
   QCOMPARE(call("DeinitMagneticCard"), -1);
   QCOMPARE(getData(1, nullptr), -1);
-  QCOMPARE(m_fixture.trace().count(kVendor, "setOutputOff"), 1);
-  QVERIFY(m_fixture.scratch().pluginLogMessages().contains(
+  QCOMPARE(fixture().trace().count(kVendor, "setOutputOff"), 1);
+  QVERIFY(fixture().scratch().pluginLogMessages().contains(
       "[4] (JXRMagneticCardImpl::InitMagneticCard) Init MagneticCard Success"));
 }
 
@@ -270,9 +242,9 @@ void TestMagcardReader::cutsTracksAndNumber() {
   QCOMPARE(cardNumber(), number);
 
   // Stripe contents and numbers stay out of the log (its line follows the callback).
-  QTRY_VERIFY(m_fixture.scratch().pluginLogMessages().contains(
+  QTRY_VERIFY(fixture().scratch().pluginLogMessages().contains(
       "[4] (JXRMagneticCardImpl::ThreadFunc) Detect the MagneticCard"));
-  const QString log = m_fixture.scratch().pluginLogMessages().join('\n');
+  const QString log = fixture().scratch().pluginLogMessages().join('\n');
   for (const QString& secret : {track0, track1, track2, number})
     if (secret.size() > 4)
       QVERIFY2(!log.contains(secret), qPrintable(secret));
@@ -280,9 +252,8 @@ void TestMagcardReader::cutsTracksAndNumber() {
 
 void TestMagcardReader::swipesWithoutTracksKeepTheLastGoodSwipe_data() {
   QTest::addColumn<QByteArray>("swipe");
-  QTest::newRow("no sentinels") << QByteArray(
-      "\x02"
-      "6222020012345678");
+  QTest::newRow("no sentinels") << QByteArray("\x02"
+                                              "6222020012345678");
   QTest::newRow("start sentinel without end") << QByteArray("\x02;6222020012345678=2512");
   QTest::newRow("sentinel only as the skipped first character") << QByteArray("%B6222^N^1");
   QTest::newRow("blanks and line breaks only") << QByteArray("\x02 \r\n \r\n");
@@ -314,7 +285,7 @@ void TestMagcardReader::userValueComesBackUnchanged_data() {
 void TestMagcardReader::userValueComesBackUnchanged() {
   QFETCH(void*, user);
   QCOMPARE(call("InitMagneticCard"), 0);
-  QCOMPARE(m_fixture.plugin().entry<StartFn>("MagneticCardReaderStart")(rememberUser, user), 0);
+  QCOMPARE(fixture().plugin().entry<StartFn>("MagneticCardReaderStart")(rememberUser, user), 0);
   swipeCard(kGoodSwipe);
   QTRY_COMPARE(g_userCalls.load(), 1);
   QCOMPARE(g_lastUser.load(), user);
@@ -323,7 +294,7 @@ void TestMagcardReader::userValueComesBackUnchanged() {
 void TestMagcardReader::startAndStopRules() {
   QCOMPARE(call("InitMagneticCard"), 0);
   CallbackRecorder first, second;
-  QCOMPARE(m_fixture.plugin().entry<StartFn>("MagneticCardReaderStart")(nullptr, &first), -1);
+  QCOMPARE(fixture().plugin().entry<StartFn>("MagneticCardReaderStart")(nullptr, &first), -1);
   QCOMPARE(call("MagneticCardReaderStop"), -1);
   QCOMPARE(start(&first), 0);
   QCOMPARE(start(&second), -1);
