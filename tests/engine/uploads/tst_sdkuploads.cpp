@@ -151,7 +151,7 @@ void SdkUploadsTest::passwordsStayOutOfTheLog()
 
     QVERIFY(counter.stopCleanly());
     const QString log = counter.rig.service().logText();
-    QVERIFY(log.contains("ftpUpload;ftp://clerk:***@"));
+    QVERIFY(log.contains("ftpUpload;ftp://***@"));
     const QString trace = counter.rig.traceLines().join('\n');
     QVERIFY(trace.contains("QuorlGlobal_CreateFtp("));
     // Every password holds "Secret-47", also the part after its "@" or "/".
