@@ -52,6 +52,8 @@ quorl_socket::quorl_socket(QWidget *parent)
 
     settingWgt = new setting;
     closeTimer = new QTimer(this);
+    // A coarse timer may fire up to 5 % early; the page is promised its 15 s.
+    closeTimer->setTimerType(Qt::PreciseTimer);
     connect(closeTimer, SIGNAL(timeout()), this, SLOT(on_timerout()));
     videoUploadManager = new QNetworkAccessManager(this);
     imageUploadManager = new QNetworkAccessManager(this);
@@ -129,6 +131,17 @@ quorl_socket::~quorl_socket()
     QuorlGlobal_DeinitFaceDetect();
     QuorlGlobal_DeinitDevs();
     ENGINE_LOG << "QuorlGlobal_DeinitDevs";
+}
+
+// A page that goes away without "closeSignal" (a closed tab, a crash) would keep
+// the cameras open for ever: the last page's connection ending closes the page the
+// same way, unless its "closeSignal" already started the close delay.
+void quorl_socket::lastPageDisconnected()
+{
+    ENGINE_LOG << "lastPageDisconnected";
+    if (!closeTimer->isActive())
+        pageClosing(Request{});
+    ENGINE_LOG << "lastPageDisconnected:done";
 }
 
 HandlerEnd quorl_socket::pageClosing(const Request &)

@@ -95,6 +95,8 @@ private:
     // ---- Life cycle and release paths (quorl_socket.cpp)
 public slots:
     void on_timerout();
+    // The last page's connection has ended (main connects the transport's wrapper).
+    void lastPageDisconnected();
 
 private:
     struct LifeCycle;
