@@ -249,6 +249,46 @@ QMap<QString, FailureSwitch> toFailures(const QJsonValue &value)
     return failures;
 }
 
+std::optional<RigPenRange> toPenRange(const QJsonValue &value, const QString &where)
+{
+    if (value.isNull())
+        return std::nullopt;
+    const QJsonArray pair = toArray(value, where);
+    if (pair.size() != 2)
+        fail(where, "[minimum, maximum] or null");
+    return RigPenRange{toInt(pair[0], where), toInt(pair[1], where)};
+}
+
+std::optional<RigPenPad> toPenPad(const QJsonValue &value)
+{
+    if (value.isNull())
+        return std::nullopt;
+    const QJsonObject object = toObject(value, QStringLiteral("penPad"));
+    RigPenPad pad = *builtInRig().penPad;
+    pad.identity = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    if (object.contains(QLatin1String("xRange")))
+        pad.xRange = toPenRange(object[QLatin1String("xRange")], QStringLiteral("penPad.xRange"));
+    if (object.contains(QLatin1String("yRange")))
+        pad.yRange = toPenRange(object[QLatin1String("yRange")], QStringLiteral("penPad.yRange"));
+    const QJsonArray strokes = object.contains(QLatin1String("strokes"))
+                                   ? toArray(object[QLatin1String("strokes")], QStringLiteral("penPad.strokes"))
+                                   : QJsonArray();
+    for (int s = 0; s < strokes.size(); ++s) {
+        const QString where = QStringLiteral("penPad.strokes[%1]").arg(s);
+        const QJsonArray points = toArray(strokes[s], where);
+        QVector<RigPenPacket> stroke;
+        for (int p = 0; p < points.size(); ++p) {
+            const QString at = where + QStringLiteral("[%1]").arg(p);
+            const QJsonArray point = toArray(points[p], at);
+            if (point.size() != 3)
+                fail(at, "[x, y, pressure]");
+            stroke.append(RigPenPacket{toInt(point[0], at), toInt(point[1], at), toInt(point[2], at)});
+        }
+        pad.strokes.append(stroke);
+    }
+    return pad;
+}
+
 RigTransfer toTransfer(const QJsonValue &value)
 {
     const QJsonObject object = toObject(value, QStringLiteral("transfer"));
@@ -284,6 +324,8 @@ RigState toRig(const QJsonObject &root)
         rig.swipe = toSwipe(root[QLatin1String("magneticReader")]);
     if (root.contains(QLatin1String("fail")))
         rig.failures = toFailures(root[QLatin1String("fail")]);
+    if (root.contains(QLatin1String("penPad")))
+        rig.penPad = toPenPad(root[QLatin1String("penPad")]);
     if (root.contains(QLatin1String("transfer")))
         rig.transfer = toTransfer(root[QLatin1String("transfer")]);
     return rig;

@@ -66,6 +66,25 @@ struct RigLiveness {
     QByteArray identity;  // compact JSON of the entry: a change is reported again
 };
 
+// The signature pad of libPEN_PAD.so.
+struct RigPenPacket {
+    int x = 0;
+    int y = 0;
+    int pressure = 0;
+};
+
+struct RigPenRange {
+    int min = 0;
+    int max = 0;
+};
+
+struct RigPenPad {
+    std::optional<RigPenRange> xRange;  // none: the pad reports no x range (-1)
+    std::optional<RigPenRange> yRange;
+    QVector<QVector<RigPenPacket>> strokes;
+    QByteArray identity;  // compact JSON of the entry: a change is a new set of strokes
+};
+
 // A resident ID card: its 15 text fields in the reader's order and the colour of its photo.
 struct RigIdCard {
     QStringList fields;
@@ -98,6 +117,7 @@ struct RigState {
     std::optional<RigIdCard> idCard;
     std::optional<RigSwipe> swipe;
     QMap<QString, FailureSwitch> failures;
+    std::optional<RigPenPad> penPad;
     RigTransfer transfer;
 
     const RigCamera *camera(int index) const;

@@ -171,8 +171,10 @@ void PreviewTest::switchesCameraMediaTypeAndResolution()
     const QStringList opened = rig.openedVideos().mid(videosBefore);
     QCOMPARE(opened, video.isEmpty() ? QStringList() : QStringList{video});
     if (!frames.isEmpty()) {
-        QVERIFY(page->waitForSignal(frames));
-        QVERIFY(showsCamera(lastImage(*page, frames), colour));
+        // Frames of the old camera sent while the call ran may still come first.
+        QVERIFY(page->waitFor([&] {
+            return !page->signalTexts(frames).isEmpty() && showsCamera(lastImage(*page, frames), colour);
+        }));
     }
     QVERIFY(rig.stop());
     QCOMPARE(rig.traceErrors(), QStringList());
