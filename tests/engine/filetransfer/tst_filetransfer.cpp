@@ -192,6 +192,30 @@ private slots:
         QVERIFY(m_rig->traceLines().filter(QRegularExpression(" (AddFile|CreatePDF)\\(")).isEmpty());
     }
 
+    // A composition requested while another waits is not dropped, and each PDF holds only its own images.
+    void compositionsBackToBack()
+    {
+        QImage(640, 480, QImage::Format_RGB32).save(m_files.filePath("a.jpg"));
+        QImage(300, 900, QImage::Format_RGB32).save(m_files.filePath("b.png"));
+        QVERIFY(m_page->call("get_functionTypes", {"sendPDFImgPath", m_files.filePath("a.jpg"), "", ""}));
+        QVERIFY(m_page->call("get_functionTypes", {"composePDF", m_files.path(), "first", ""}));
+        QVERIFY(m_page->call("get_functionTypes", {"sendPDFImgPath", m_files.filePath("a.jpg"), "", ""}));
+        QVERIFY(m_page->call("get_functionTypes", {"sendPDFImgPath", m_files.filePath("b.png"), "", ""}));
+        QVERIFY(m_page->call("get_functionTypes", {"composePDF", m_files.path(), "second", ""}));
+
+        QVERIFY(
+            m_page->waitFor([this] { return replies(*m_page).filter(QRegularExpression("^fileBase64:")).size() == 2; },
+                            transferTimeoutMs));
+        const QString first = m_files.filePath("first.pdf");
+        const QString second = m_files.filePath("second.pdf");
+        QCOMPARE(pdfPageCount(first), 1);
+        QCOMPARE(pdfPageCount(second), 2);
+        QStringList expected{"composePDF_success:" + first};
+        expected << pieceShapes(QFileInfo(first).size()) << "composePDF_success:" + second
+                 << pieceShapes(QFileInfo(second).size());
+        QCOMPARE(shapes(replies(*m_page)), expected);
+    }
+
     // The pieces of a file at the boundaries real files reach, rebuilt byte for byte.
     void fileInPieces_data()
     {
