@@ -303,6 +303,19 @@ RigTransfer toTransfer(const QJsonValue &value)
     return transfer;
 }
 
+RigFaceLibrary toFaceLibrary(const QJsonValue &value)
+{
+    const QJsonObject object = toObject(value, QStringLiteral("faceLibrary"));
+    RigFaceLibrary library;
+    if (object.contains(QLatin1String("score")))
+        library.score = toInt(object[QLatin1String("score")], QStringLiteral("faceLibrary.score"));
+    if (object.contains(QLatin1String("ocrDevices")))
+        library.ocrDevices = toInt(object[QLatin1String("ocrDevices")], QStringLiteral("faceLibrary.ocrDevices"));
+    if (object.contains(QLatin1String("ocrText")))
+        library.ocrText = toText(object[QLatin1String("ocrText")], QStringLiteral("faceLibrary.ocrText"));
+    return library;
+}
+
 RigState toRig(const QJsonObject &root)
 {
     RigState rig = builtInRig();
@@ -328,6 +341,8 @@ RigState toRig(const QJsonObject &root)
         rig.penPad = toPenPad(root[QLatin1String("penPad")]);
     if (root.contains(QLatin1String("transfer")))
         rig.transfer = toTransfer(root[QLatin1String("transfer")]);
+    if (root.contains(QLatin1String("faceLibrary")))
+        rig.faceLibrary = toFaceLibrary(root[QLatin1String("faceLibrary")]);
     return rig;
 }
 

@@ -104,6 +104,13 @@ struct RigTransfer {
     int timeoutMs = 120000;
 };
 
+// The face and OCR library libVorlix.so: its comparison score and its OCR reader.
+struct RigFaceLibrary {
+    int score = 90;        // VLCompareFaceEx for two templates
+    int ocrDevices = 1;    // VLGetDevCount
+    QString ocrText = QStringLiteral("OCR TEXT");  // VLGetOcrResult for a readable image
+};
+
 struct FailureSwitch {
     bool always = false;
     QVector<int> cameras;
@@ -119,6 +126,7 @@ struct RigState {
     QMap<QString, FailureSwitch> failures;
     std::optional<RigPenPad> penPad;
     RigTransfer transfer;
+    RigFaceLibrary faceLibrary;
 
     const RigCamera *camera(int index) const;
     // camera < 0: the call concerns no camera, so only an `always` switch applies.
