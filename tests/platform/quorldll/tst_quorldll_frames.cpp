@@ -89,6 +89,44 @@ private slots:
         QVERIFY(near(backgroundOf(frame), color));
     }
 
+    // The benchmarks measure what real frames cost: a preview JPEG about as large as a real camera's,
+    // grain that averages to the camera's colour.
+    void previewFramesEncodeLikeARealCamerasAndKeepTheirColour_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("resolution");
+        QTest::addColumn<QRgb>("color");
+        QTest::newRow("2592 x 1944") << 0 << 0 << qRgb(0x30, 0x50, 0xc8);
+        QTest::newRow("640 x 480") << 2 << 0 << qRgb(0xa0, 0xa0, 0xa0);
+    }
+
+    void previewFramesEncodeLikeARealCamerasAndKeepTheirColour()
+    {
+        QFETCH(int, index);
+        QFETCH(int, resolution);
+        QFETCH(QRgb, color);
+        OpenCamera open(index, QUORL_SUBTYPE_MJPG, resolution);
+        QuorlImage image = QuorlVideo_CreateImage(open.video, 0, nullptr);
+        QCOMPARE(QuorlImage_Resize(image, 800, 600, 0), 1);
+        const QByteArray jpeg = base64Bytes(image, QUORL_IMAGE_FORMAT_JPEG, 0x400);
+        QCOMPARE(QuorlImage_Release(image), 1);
+        QVERIFY2(jpeg.size() > 60000 && jpeg.size() < 150000, qPrintable(QString::number(jpeg.size())));
+
+        const QImage frame = QImage::fromData(jpeg, "JPG");
+        const QRect inside(600, 100, 150, 150);
+        qint64 sums[3] = {};
+        for (int y = inside.top(); y <= inside.bottom(); ++y) {
+            for (int x = inside.left(); x <= inside.right(); ++x) {
+                const QRgb pixel = frame.pixel(x, y);
+                sums[0] += qRed(pixel);
+                sums[1] += qGreen(pixel);
+                sums[2] += qBlue(pixel);
+            }
+        }
+        const qint64 count = qint64(inside.width()) * inside.height();
+        QVERIFY(near(qRgb(int(sums[0] / count), int(sums[1] / count), int(sums[2] / count)), color, 3));
+    }
+
     void infraredFramesAreGray()
     {
         const QJsonObject sizes = resolutions(QStringLiteral("MJPG"), {{160, 120}});
