@@ -1,0 +1,207 @@
+#include "logwriter.h"
+
+#include "loghandler.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
+#include <unistd.h>
+
+namespace {
+
+// Messages raised while a thread writes lines (the file layer reporting a failure,
+// say) are dropped, never written into the middle of what is being written.
+thread_local bool t_writingLines = false;
+
+const size_t kMostQueuedLines = 4096;
+
+// Formats and appends lines; used under the writer's file lock only.
+class LineFile
+{
+public:
+    void append(const LogLine &line)
+    {
+        const QByteArray bytes = timeText(line.secondsSinceEpoch) + ' ' + line.label.toUtf8() + ' '
+                                 + line.text.toUtf8() + QByteArrayLiteral("\r\n");
+        // The folder is looked at only when the file cannot be opened: most lines go to an existing file.
+        if (!appendToFile(bytes) && QDir().mkdir(logFolderPath()))
+            appendToFile(bytes);
+    }
+
+private:
+    // The time text, and the day's file name with it, change at most once a second.
+    const QByteArray &timeText(qint64 seconds)
+    {
+        if (seconds != m_second || m_timeText.isEmpty()) {
+            const QDateTime time = QDateTime::fromSecsSinceEpoch(seconds);
+            m_second = seconds;
+            m_timeText = QStringLiteral("(%1)")
+                             .arg(time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss ddd")))
+                             .toUtf8();
+            if (time.date() != m_day) {
+                m_day = time.date();
+                m_path = QByteArrayLiteral("log/") + m_day.toString(QStringLiteral("yyyy-MM-dd")).toLatin1()
+                         + QByteArrayLiteral(".log");
+            }
+        }
+        return m_timeText;
+    }
+
+    // Plain system calls; the relative path spares a working-directory lookup.
+    bool appendToFile(const QByteArray &bytes) const
+    {
+        const int fd = ::open(m_path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return false;
+        const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+        ::close(fd);
+        return written;
+    }
+
+    qint64 m_second = 0;
+    QByteArray m_timeText;
+    QDate m_day;
+    QByteArray m_path;
+};
+
+class LogWriter
+{
+public:
+    static LogWriter &instance()
+    {
+        // Never destroyed: threads may still log while the process's statics go.
+        static LogWriter *const writer = [] {
+            auto *created = new LogWriter;
+            std::atexit([] { LogWriter::instance().stop(); });
+            return created;
+        }();
+        return *writer;
+    }
+
+    void queue(LogLine line)
+    {
+        if (t_writingLines)
+            return;
+        std::unique_lock<std::mutex> lock(m_queueMutex);
+        if (m_stopped) {
+            lock.unlock();
+            writeNow(std::move(line));
+            return;
+        }
+        const bool wasEmpty = m_queue.empty();
+        m_queue.push_back(std::move(line));
+        const bool full = m_queue.size() >= kMostQueuedLines;
+        lock.unlock();
+        if (full)
+            flush();
+        else if (wasEmpty)
+            m_wake.notify_one();
+    }
+
+    void writeNow(const LogLine &line)
+    {
+        if (t_writingLines)
+            return;
+        const std::lock_guard<std::mutex> fileLock(m_fileMutex);
+        t_writingLines = true;
+        writeQueued();
+        m_file.append(line);
+        t_writingLines = false;
+    }
+
+    void flush()
+    {
+        if (t_writingLines)
+            return;
+        const std::lock_guard<std::mutex> fileLock(m_fileMutex);
+        t_writingLines = true;
+        writeQueued();
+        t_writingLines = false;
+    }
+
+private:
+    LogWriter()
+        : m_thread([this] { run(); })
+    {
+    }
+
+    void run()
+    {
+        // The writer runs when the processor has nothing else to do: on a busy or single
+        // processor the lines wait until the reply that logged them has gone out. Should
+        // the processor never idle, the queue's bound makes the loggers write themselves.
+        const sched_param idle{};
+        pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+        t_writingLines = true;
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(m_queueMutex);
+                m_wake.wait(lock, [this] { return !m_queue.empty() || m_stopped; });
+                if (m_queue.empty())
+                    return;
+            }
+            const std::lock_guard<std::mutex> fileLock(m_fileMutex);
+            writeQueued();
+        }
+    }
+
+    // Under the file lock, taken before the queue's so that lines are written in order.
+    void writeQueued()
+    {
+        std::vector<LogLine> lines;
+        {
+            const std::lock_guard<std::mutex> lock(m_queueMutex);
+            lines.swap(m_queue);
+        }
+        for (const LogLine &line : lines)
+            m_file.append(line);
+    }
+
+    void stop()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_queueMutex);
+            m_stopped = true;
+        }
+        m_wake.notify_one();
+        if (m_thread.joinable())
+            m_thread.join();
+        flush();
+    }
+
+    std::mutex m_fileMutex;
+    LineFile m_file;
+    std::mutex m_queueMutex;
+    std::condition_variable m_wake;
+    std::vector<LogLine> m_queue;
+    bool m_stopped = false;
+    std::thread m_thread;
+};
+
+} // namespace
+
+void writeLogLineLater(LogLine line)
+{
+    LogWriter::instance().queue(std::move(line));
+}
+
+void writeLogLineNow(LogLine line)
+{
+    LogWriter::instance().writeNow(std::move(line));
+}
+
+void flushLog()
+{
+    LogWriter::instance().flush();
+}
