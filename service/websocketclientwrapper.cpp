@@ -2,6 +2,8 @@
 
 #include "websockettransport.h"
 
+#include <QAbstractSocket>
+#include <QWebSocket>
 #include <QWebSocketServer>
 
 WebSocketClientWrapper::WebSocketClientWrapper(QWebSocketServer *server, QObject *parent)
@@ -13,5 +15,10 @@ WebSocketClientWrapper::WebSocketClientWrapper(QWebSocketServer *server, QObject
 
 void WebSocketClientWrapper::handleNewConnection()
 {
-    emit clientConnected(new WebSocketTransport(m_server->nextPendingConnection()));
+    QWebSocket *socket = m_server->nextPendingConnection();
+    // Small frames (a reply, the first preview frame) go out at once rather than wait for
+    // the page's acknowledgement of the frame before (Nagle's algorithm).
+    if (auto *connection = socket->findChild<QAbstractSocket *>())
+        connection->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    emit clientConnected(new WebSocketTransport(socket));
 }
