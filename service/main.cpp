@@ -15,6 +15,8 @@
 #include <QWebChannel>
 #include <QWebSocketServer>
 
+#include <malloc.h>
+
 // Objects live on this frame and are destroyed in reverse order of creation:
 // bridge, channel, client wrapper, server, engine, lock, application.
 int main(int argc, char *argv[])
@@ -24,6 +26,11 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("TZ"))
         qputenv("TZ", ":/etc/localtime");
     qInstallMessageHandler(logMessageHandler);
+    // Blocks of 128 KiB and more (frames, their JPEG and base64 texts: several a second per
+    // camera) are mapped for each use and given back when freed. By default the allocator
+    // raises that bound once such a block is freed, and from then on they fragment the
+    // preview threads' arenas: the process grew by about a megabyte a minute.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
