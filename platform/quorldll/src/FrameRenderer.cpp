@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -17,12 +18,12 @@ constexpr int kCounterBits = 16;
 // only 8 below its neighbourhood). The border keeps the colour exact where it is looked for.
 constexpr int kGrain = 6;
 constexpr int kGrainTile = 512;
-constexpr size_t kCachedBackgrounds = 8;
+constexpr size_t kCachedTiles = 8;
 
 // Which pixels of a tile are the lighter ones; the frame repeats the tile.
-const std::vector<bool> &grainTile()
+const std::vector<bool> &grainPattern()
 {
-  static const std::vector<bool> tile = [] {
+  static const std::vector<bool> pattern = [] {
     std::vector<bool> bits(kGrainTile * kGrainTile);
     quint32 state = 0x9e3779b9u;
     for (size_t i = 0; i < bits.size(); ++i) {
@@ -33,7 +34,7 @@ const std::vector<bool> &grainTile()
     }
     return bits;
   }();
-  return tile;
+  return pattern;
 }
 
 void fillRect(QImage &frame, QRect area, QRgb color)
@@ -56,25 +57,40 @@ QRgb shifted(QRgb color, int by)
               std::clamp(qBlue(color) + by, 0, 255));
 }
 
+using GrainTile = std::vector<QRgb>;
+
+// The grain in a camera's colour, made once per colour: a frame is its rows copied.
+std::shared_ptr<const GrainTile> grainTile(QRgb color)
+{
+  static std::mutex mutex;
+  static std::vector<std::pair<QRgb, std::shared_ptr<const GrainTile>>> cache;
+  const std::lock_guard<std::mutex> lock(mutex);
+  const auto found =
+      std::find_if(cache.begin(), cache.end(), [color](const auto &entry) { return entry.first == color; });
+  if (found != cache.end())
+    return found->second;
+  const std::array<QRgb, 2> shades{shifted(color, -kGrain), shifted(color, kGrain)};
+  const std::vector<bool> &pattern = grainPattern();
+  auto tile = std::make_shared<GrainTile>(pattern.size());
+  for (size_t i = 0; i < pattern.size(); ++i)
+    (*tile)[i] = shades[pattern[i]];
+  if (cache.size() == kCachedTiles)
+    cache.erase(cache.begin());
+  cache.emplace_back(color, tile);
+  return tile;
+}
+
 QImage grainedBackground(QRgb color, QSize size)
 {
   QImage frame(size, QImage::Format_RGB32);
   if (frame.isNull())
     return frame;
-  const std::array<QRgb, 2> shades{shifted(color, -kGrain), shifted(color, kGrain)};
-  const std::vector<bool> &tile = grainTile();
-  const int tileWidth = std::min(size.width(), kGrainTile);
+  const std::shared_ptr<const GrainTile> tile = grainTile(color);
   for (int y = 0; y < size.height(); ++y) {
     auto *line = reinterpret_cast<QRgb *>(frame.scanLine(y));
-    if (y >= kGrainTile) {
-      std::copy_n(reinterpret_cast<const QRgb *>(frame.constScanLine(y % kGrainTile)), size.width(), line);
-      continue;
-    }
-    const size_t row = static_cast<size_t>(y) * kGrainTile;
-    for (int x = 0; x < tileWidth; ++x)
-      line[x] = shades[tile[row + static_cast<size_t>(x)]];
-    for (int x = tileWidth; x < size.width(); x += tileWidth)
-      std::copy_n(line, std::min(tileWidth, size.width() - x), line + x);
+    const QRgb *tileLine = tile->data() + static_cast<size_t>(y % kGrainTile) * kGrainTile;
+    for (int x = 0; x < size.width(); x += kGrainTile)
+      std::copy_n(tileLine, std::min(kGrainTile, size.width() - x), line + x);
   }
   const int border = cellSize(size);
   fillRect(frame, QRect(0, 0, size.width(), border), color);
@@ -82,28 +98,6 @@ QImage grainedBackground(QRgb color, QSize size)
   fillRect(frame, QRect(0, 0, border, size.height()), color);
   fillRect(frame, QRect(size.width() - border, 0, border, size.height()), color);
   return frame;
-}
-
-// Every frame of a camera starts from the same background: it is drawn once per colour and size
-// and shared (the frame's first change copies it).
-QImage background(QRgb color, QSize size)
-{
-  struct Cached {
-    QRgb color;
-    QSize size;
-    QImage image;
-  };
-  static std::mutex mutex;
-  static std::vector<Cached> cache;
-  const std::lock_guard<std::mutex> lock(mutex);
-  const auto found = std::find_if(cache.begin(), cache.end(),
-                                  [&](const Cached &entry) { return entry.color == color && entry.size == size; });
-  if (found != cache.end())
-    return found->image;
-  if (cache.size() == kCachedBackgrounds)
-    cache.erase(cache.begin());
-  cache.push_back({color, size, grainedBackground(color, size)});
-  return cache.back().image;
 }
 
 QRgb asInfrared(QRgb color)
@@ -116,7 +110,7 @@ QRgb asInfrared(QRgb color)
 
 QImage renderFrame(const rig::RigCamera &camera, QSize size, quint32 counter)
 {
-  QImage frame = background(camera.infrared() ? asInfrared(camera.color) : (camera.color | 0xff000000u), size);
+  QImage frame = grainedBackground(camera.infrared() ? asInfrared(camera.color) : (camera.color | 0xff000000u), size);
   if (frame.isNull())
     return frame;
 
