@@ -1,13 +1,12 @@
 #include "logwriter.h"
 
-#include "loghandler.h"
+#include <QLocale>
 
-#include <QDate>
-#include <QDateTime>
-#include <QDir>
-
+#include <array>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -16,6 +15,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -26,35 +26,43 @@ thread_local bool t_writingLines = false;
 
 const size_t kMostQueuedLines = 4096;
 
-// Formats and appends lines; used under the writer's file lock only.
+// Formats and appends lines; used under the writer's file lock only. It uses no Qt
+// globals (the locale's day names are taken once, when it is made), because at exit it
+// still writes while the process's statics are being destroyed.
 class LineFile
 {
 public:
+    LineFile()
+    {
+        const QLocale locale = QLocale::system();
+        for (int day = 0; day < 7; ++day)
+            m_dayNames[day] = locale.dayName(day == 0 ? 7 : day, QLocale::ShortFormat).toUtf8();
+    }
+
     void append(const LogLine &line)
     {
         const QByteArray bytes = timeText(line.secondsSinceEpoch) + ' ' + line.label.toUtf8() + ' '
                                  + line.text.toUtf8() + QByteArrayLiteral("\r\n");
         // The folder is looked at only when the file cannot be opened: most lines go to an existing file.
-        if (!appendToFile(bytes) && QDir().mkdir(logFolderPath()))
+        if (!appendToFile(bytes) && ::mkdir("log", 0777) == 0)
             appendToFile(bytes);
     }
 
 private:
-    // The time text, and the day's file name with it, change at most once a second.
+    // "(yyyy-MM-dd hh:mm:ss ddd)" in local time; it and the day's file name change at most once a second.
     const QByteArray &timeText(qint64 seconds)
     {
-        if (seconds != m_second || m_timeText.isEmpty()) {
-            const QDateTime time = QDateTime::fromSecsSinceEpoch(seconds);
-            m_second = seconds;
-            m_timeText = QStringLiteral("(%1)")
-                             .arg(time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss ddd")))
-                             .toUtf8();
-            if (time.date() != m_day) {
-                m_day = time.date();
-                m_path = QByteArrayLiteral("log/") + m_day.toString(QStringLiteral("yyyy-MM-dd")).toLatin1()
-                         + QByteArrayLiteral(".log");
-            }
-        }
+        if (seconds == m_second && !m_timeText.isEmpty())
+            return m_timeText;
+        const time_t time = static_cast<time_t>(seconds);
+        tm local{};
+        localtime_r(&time, &local);
+        char text[64];
+        std::snprintf(text, sizeof text, "(%04d-%02d-%02d %02d:%02d:%02d ", local.tm_year + 1900, local.tm_mon + 1,
+                      local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+        m_second = seconds;
+        m_timeText = QByteArray(text) + m_dayNames[local.tm_wday] + ')';
+        m_path = QByteArrayLiteral("log/") + m_timeText.mid(1, 10) + QByteArrayLiteral(".log");
         return m_timeText;
     }
 
@@ -69,9 +77,10 @@ private:
         return written;
     }
 
+    // By the C library's count: Sunday first.
+    std::array<QByteArray, 7> m_dayNames;
     qint64 m_second = 0;
     QByteArray m_timeText;
-    QDate m_day;
     QByteArray m_path;
 };
 
