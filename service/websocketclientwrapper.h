@@ -5,7 +5,8 @@
 class QWebSocketServer;
 class WebSocketTransport;
 
-// Wraps every connection the server accepts in a WebSocketTransport.
+// Wraps every connection the server accepts in a WebSocketTransport. Made for a server
+// that listens already (it sets the listening socket's options).
 class WebSocketClientWrapper : public QObject
 {
     Q_OBJECT
