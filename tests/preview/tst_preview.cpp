@@ -171,7 +171,8 @@ void PreviewTest::switchesCameraMediaTypeAndResolution()
     const QStringList opened = rig.openedVideos().mid(videosBefore);
     QCOMPARE(opened, video.isEmpty() ? QStringList() : QStringList{video});
     if (!frames.isEmpty()) {
-        QVERIFY(page->waitForSignal(frames));
+        // Frames sent before the switch may arrive until the call's answer does.
+        QVERIFY(waitForMoreFrames(*page, frames, 1));
         QVERIFY(showsCamera(lastImage(*page, frames), colour));
     }
     QVERIFY(rig.stop());
