@@ -24,7 +24,9 @@ namespace {
 // say) are dropped, never written into the middle of what is being written.
 thread_local bool t_writingLines = false;
 
-const size_t kMostQueuedLines = 4096;
+// On a processor that never idles the callers write the queue themselves, a few milliseconds
+// at a time.
+const size_t kMostQueuedLines = 256;
 
 // Formats and appends lines; used under the writer's file lock only. It uses no Qt
 // globals (the locale's day names are taken once, when it is made), because at exit it
