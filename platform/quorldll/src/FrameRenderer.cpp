@@ -13,7 +13,7 @@ namespace {
 constexpr int kCounterBits = 16;
 // Sensor grain inside a plain border one cell wide: every pixel a little lighter or darker than
 // the camera's colour, the same on all three channels. It makes an 800 x 600 preview JPEG about
-// as large as a real camera's (80 to 90 KB at quality 85), keeps each pixel within 6 of the
+// as large as a real camera's (about 85 KB at quality 85), keeps each pixel within 6 of the
 // colour and keeps a plain frame white under the adaptive threshold (which turns a pixel black
 // only 8 below its neighbourhood). The border keeps the colour exact where it is looked for.
 constexpr int kGrain = 6;
