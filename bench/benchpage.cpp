@@ -31,7 +31,7 @@ QString compact(const QJsonObject &message)
     return QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact));
 }
 
-} // namespace
+}  // namespace
 
 BenchPage::BenchPage(const PageClient &directory)
 {

@@ -159,8 +159,8 @@ struct CpuShares
 };
 
 // Shares of one core between two readings; threads that came or went count with what they ran.
-CpuShares cpuShares(qint64 pid, const std::map<qint64, ThreadTime> &before,
-                    const std::map<qint64, ThreadTime> &after, double seconds)
+CpuShares cpuShares(qint64 pid, const std::map<qint64, ThreadTime> &before, const std::map<qint64, ThreadTime> &after,
+                    double seconds)
 {
     CpuShares shares;
     for (const auto &[tid, time] : after) {
@@ -384,8 +384,8 @@ void measureRoundTrips(int runs, int rounds)
             mainThreadCpu.push_back(run.mainThreadCpuPerCall);
             processCpu.push_back(run.processCpuPerCall);
         }
-        const QString placement = pinned ? QStringLiteral("one processor (%1)").arg(pin.cpu())
-                                         : QStringLiteral("as scheduled");
+        const QString placement =
+            pinned ? QStringLiteral("one processor (%1)").arg(pin.cpu()) : QStringLiteral("as scheduled");
         print(QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 |\n")
                   .arg(placement, format(spread(echo), 0), format(spread(service), 0), format(spread(ratio), 2),
                        format(spread(mainThreadCpu), 0), format(spread(processCpu), 0)));
@@ -519,15 +519,15 @@ void soak(int minutes, const QString &rig)
     }
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     QCommandLineParser options;
     options.addHelpOption();
-    options.addOption({QStringLiteral("runs"), QStringLiteral("Runs per measurement."), QStringLiteral("n"),
-                       QStringLiteral("5")});
+    options.addOption(
+        {QStringLiteral("runs"), QStringLiteral("Runs per measurement."), QStringLiteral("n"), QStringLiteral("5")});
     options.addOption({QStringLiteral("seconds"), QStringLiteral("Measuring time per preview run."),
                        QStringLiteral("seconds"), QStringLiteral("10")});
     options.addOption({QStringLiteral("rounds"), QStringLiteral("Calls per side in a round-trip run."),

@@ -19,7 +19,7 @@ constexpr int interruptionCheckMs = 10;
 constexpr int faceCheckEvery = 15;
 constexpr int frameCountWrap = 1000;
 
-} // namespace
+}  // namespace
 
 void customThread::setVideo(QuorlVideo newVideo)
 {

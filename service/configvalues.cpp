@@ -12,6 +12,7 @@ QString g_figerinfoSavePath;
 QString g_autoUpload;
 QString g_isAutoStart;
 QString g_allowedOrigins;
+QString g_terminalHost;
 QString g_saveName;
 
 QMap<QString, QString> g_configMap;

@@ -18,6 +18,8 @@ extern QString g_figerinfoSavePath;
 extern QString g_autoUpload;
 extern QString g_isAutoStart;
 extern QString g_allowedOrigins;
+// Host of the terminal web service ("http://host:port"); empty: there is none.
+extern QString g_terminalHost;
 // Base name of the next saved file; never stored in the ini file.
 extern QString g_saveName;
 

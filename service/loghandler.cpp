@@ -9,7 +9,7 @@ namespace {
 
 const int kShortestWrittenText = 6;
 
-} // namespace
+}  // namespace
 
 QString logFolderPath()
 {

@@ -43,8 +43,8 @@ public:
 
     void append(const LogLine &line)
     {
-        const QByteArray bytes = timeText(line.secondsSinceEpoch) + ' ' + line.label.toUtf8() + ' '
-                                 + line.text.toUtf8() + QByteArrayLiteral("\r\n");
+        const QByteArray bytes = timeText(line.secondsSinceEpoch) + ' ' + line.label.toUtf8() + ' ' + line.text.toUtf8()
+                                 + QByteArrayLiteral("\r\n");
         // The folder is looked at only when the file cannot be opened: most lines go to an existing file.
         if (!appendToFile(bytes) && ::mkdir("log", 0777) == 0)
             appendToFile(bytes);
@@ -200,7 +200,7 @@ private:
     std::thread m_thread;
 };
 
-} // namespace
+}  // namespace
 
 void writeLogLineLater(LogLine line)
 {

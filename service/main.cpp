@@ -58,8 +58,7 @@ int main(int argc, char *argv[])
 
     WebSocketClientWrapper clientWrapper(&server);
     QWebChannel channel;
-    QObject::connect(&clientWrapper, &WebSocketClientWrapper::clientConnected, &channel,
-                     &QWebChannel::connectTo);
+    QObject::connect(&clientWrapper, &WebSocketClientWrapper::clientConnected, &channel, &QWebChannel::connectTo);
 
     registerClass bridge;
     // The engine's five reply signals feed the bridge's reply signals, and the
@@ -78,8 +77,7 @@ int main(int argc, char *argv[])
 
     channel.registerObject(QStringLiteral("dialog"), &bridge);
 
-    QObject::connect(&terminationSignals, &TerminationSignals::exitRequested, &engine,
-                     &quorl_socket::on_exitAppAction);
+    QObject::connect(&terminationSignals, &TerminationSignals::exitRequested, &engine, &quorl_socket::on_exitAppAction);
 
     startCompanion();
 

@@ -19,6 +19,7 @@ const QString kFigerinfoSavePath = QStringLiteral("https/figerinfoSavePath");
 const QString kAutoUpload = QStringLiteral("https/autoUpload");
 const QString kIsAutoStart = QStringLiteral("https/s_isAutoStart");
 const QString kAllowedOrigins = QStringLiteral("https/allowedOrigins");
+const QString kTerminalHost = QStringLiteral("https/terminalHost");
 
 const QString kDefaultListenPort = QStringLiteral("12345");
 
@@ -48,7 +49,7 @@ setting::setting(QWidget *parent)
     , m_defaultFolder(defaultSaveFolder())
 {
     for (const QString &key : {kHttpUrl, kListenPort, kSavePath, kIdinfoSavePath, kFigerinfoSavePath,
-                               kAutoUpload, kIsAutoStart, kAllowedOrigins})
+                               kAutoUpload, kIsAutoStart, kAllowedOrigins, kTerminalHost})
         g_configMap.insert(key, QString());
     m_iniPath = iniFilePath();
     if (!QFile::exists(m_iniPath))
@@ -72,6 +73,7 @@ void setting::changeConfigValue()
     g_configMap[kIdinfoSavePath] = g_idinfoSavePath;
     g_configMap[kFigerinfoSavePath] = g_figerinfoSavePath;
     g_configMap[kAllowedOrigins] = g_allowedOrigins;
+    g_configMap[kTerminalHost] = g_terminalHost;
     locker.unlock();
     writeSettings();
 }
@@ -92,6 +94,7 @@ void setting::readSettings()
     g_listenPort = orDefault(g_configMap.value(kListenPort), kDefaultListenPort);
     g_autoUpload = g_configMap.value(kAutoUpload);
     g_allowedOrigins = g_configMap.value(kAllowedOrigins);
+    g_terminalHost = g_configMap.value(kTerminalHost);
 }
 
 void setting::writeSettings()

@@ -5,8 +5,9 @@
 class QWebSocketServer;
 class WebSocketTransport;
 
-// Wraps every connection the server accepts in a WebSocketTransport. Made for a server
-// that listens already (it sets the listening socket's options).
+// Wraps every connection the server accepts in a WebSocketTransport, and reports
+// it as a client once the page has sent its "init" message. Made for a server that
+// listens already (it sets the listening socket's options).
 class WebSocketClientWrapper : public QObject
 {
     Q_OBJECT
@@ -14,6 +15,7 @@ public:
     WebSocketClientWrapper(QWebSocketServer *server, QObject *parent = nullptr);
 
 signals:
+    // Once per connection, when its page first asks for the channel's objects.
     void clientConnected(WebSocketTransport *client);
 
 private slots:

@@ -23,6 +23,14 @@ PlayRecord& playRecord() {
   return record;
 }
 
+// Built when the library loads, as a vendor library's globals are: the state
+// then outlasts a plug-in's exit handler, which is registered after the load.
+[[maybe_unused]] const bool kStateBuiltAtLoad = [] {
+  trace();
+  playRecord();
+  return true;
+}();
+
 }  // namespace
 
 int PlaySoundA(const char* sound, void*, unsigned flags) {
@@ -59,9 +67,13 @@ int winmmSimLastSound(int* samplesPerSecond, int* channels, int* bitsPerSample, 
   if (!record.last) {
     return -1;
   }
-  if (samplesPerSecond) *samplesPerSecond = record.last->samplesPerSecond;
-  if (channels) *channels = record.last->channels;
-  if (bitsPerSample) *bitsPerSample = record.last->bitsPerSample;
-  if (sampleCount) *sampleCount = record.last->sampleCount;
+  if (samplesPerSecond)
+    *samplesPerSecond = record.last->samplesPerSecond;
+  if (channels)
+    *channels = record.last->channels;
+  if (bitsPerSample)
+    *bitsPerSample = record.last->bitsPerSample;
+  if (sampleCount)
+    *sampleCount = record.last->sampleCount;
   return 0;
 }

@@ -1,9 +1,7 @@
 // ScannerPollApi over the one port cell.
+#include "barscanner_serial_impl.h"
 #include "plugin_skeleton.h"
 #include "scanner_poll_api.h"
-#include "scanner_port.h"
-
-using quorl::plugin::kFail;
 
 namespace {
 
@@ -20,7 +18,7 @@ QUORL_PLUGIN_EXPORT int openPort(int port) {
 }
 
 QUORL_PLUGIN_EXPORT int closePort() {
-  return g_plugin.with([&](ScannerPort& cell) { return cell.closePort(); });
+  return g_plugin.with([](ScannerPort& cell) { return cell.closePort(); });
 }
 
 QUORL_PLUGIN_EXPORT int enable(int on) {

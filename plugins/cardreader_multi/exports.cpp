@@ -1,6 +1,10 @@
 // The exports of the multi-function card reader plug-in: four families over
 // one instance, whose use count the four Init* and Deinit* names share.
-#include "reader_impl.h"
+#include "cardreader_multi_impl.h"
+#include "id_card_api.h"
+#include "magnetic_card_api.h"
+#include "reader_api.h"
+#include "shen_zhen_tong_api.h"
 
 using namespace quorl::plugin;
 
@@ -67,7 +71,9 @@ QUORL_PLUGIN_EXPORT int ReaderGetCpuCreditCardNumber(char* buffer) {
   return g_plugin.with([&](JXRreaderImpl& r) { return r.ReaderGetCpuCreditCardNumber(buffer); });
 }
 // This reader gives no memory-card id.
-QUORL_PLUGIN_EXPORT int ReaderGetMemoryId(char*) { return kFail; }
+QUORL_PLUGIN_EXPORT int ReaderGetMemoryId(char*) {
+  return g_plugin.with([](JXRreaderImpl&) { return kFail; });
+}
 QUORL_PLUGIN_EXPORT int ReaderGetSocialCardData(int index, char* buffer) {
   return g_plugin.with([&](JXRreaderImpl& r) { return r.ReaderGetSocialCardData(index, buffer); });
 }
@@ -77,7 +83,6 @@ QUORL_PLUGIN_EXPORT int CpuGetBankCardTrack(char* buffer) {
 QUORL_PLUGIN_EXPORT int CpuGetRecordNumber() {
   return g_plugin.with([](JXRreaderImpl& r) { return r.CpuGetRecordNumber(); });
 }
-// The export's name is misspelt; hosts call it by that name.
 QUORL_PLUGIN_EXPORT int CpuGetankCardRecord(int index, char* buffer) {
   return g_plugin.with([&](JXRreaderImpl& r) { return r.CpuGetBankCardRecord(index, buffer); });
 }

@@ -1,7 +1,7 @@
 // ReaderApi of the multi-function reader: one poll looks for a contact CPU
 // card, a contactless Type A CPU card, an M1 card (when no Type A CPU card
 // answered) and a social-security card, and stores what the getters hand out.
-#include "reader_impl.h"
+#include "cardreader_multi_impl.h"
 
 #include <algorithm>
 #include <optional>
@@ -74,7 +74,7 @@ bool JXRreaderImpl::readContactCpuCard() {
   int trackLength = -1;
   int numberResult = -1;
   int trackResult = -1;
-  const bool answered = withDevice([&](const Ssse32Api& sdk, int handle) {
+  const bool answered = withDevice([&](const Ssse32EntryPoints& sdk, int handle) {
     if (sdk.ICC_Reader_pre_PowerOn(handle, kContactSlot, answer) <= 0)
       return false;
     idLength = sdk.HD_GetCPUCardId(handle, kContactSlot, id);
@@ -120,7 +120,7 @@ bool JXRreaderImpl::readTypeACpuCard() {
   int numberResult = -1;
   int detailResult = -1;
   int trackResult = -1;
-  const bool poweredOn = withDevice([&](const Ssse32Api& sdk, int handle) {
+  const bool poweredOn = withDevice([&](const Ssse32EntryPoints& sdk, int handle) {
     if (sdk.PICC_Reader_SetTypeA(handle) != 0 || sdk.PICC_Reader_Request(handle) != 0 ||
         sdk.PICC_Reader_anticoll(handle, uid) != 0 || sdk.PICC_Reader_Select(handle, kTypeA) != 0)
       return false;
@@ -171,7 +171,7 @@ bool JXRreaderImpl::readTypeACpuCard() {
 
 void JXRreaderImpl::readM1Card() {
   unsigned char serial[128] = {};
-  const bool answered = withDevice([&](const Ssse32Api& sdk, int handle) {
+  const bool answered = withDevice([&](const Ssse32EntryPoints& sdk, int handle) {
     return sdk.PICC_Reader_Request(handle) == 0 && sdk.PICC_Reader_anticoll(handle, serial) == 0;
   });
   if (!answered)
@@ -187,7 +187,7 @@ void JXRreaderImpl::readSocialCard() {
   char name[256] = {};
   char sex[256] = {};
   char birth[256] = {};
-  const int result = withDevice([&](const Ssse32Api& sdk, int handle) {
+  const int result = withDevice([&](const Ssse32EntryPoints& sdk, int handle) {
     return sdk.PICC_Reader_SSCardInfo1(handle, number, idNumber, name, sex, birth);
   });
   if (result != 0)

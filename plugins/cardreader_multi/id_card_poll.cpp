@@ -1,6 +1,6 @@
 // IdCardApi of the multi-function reader: one ID card read (polled, or once
 // on the caller's thread), the nine card fields by index, and the photo.
-#include "reader_impl.h"
+#include "cardreader_multi_impl.h"
 
 #include <sys/stat.h>
 
@@ -14,15 +14,26 @@ namespace {
 
 std::string withoutBlanks(const char* buffer, size_t size) { return removeBlanks(textOf(buffer, size)); }
 
-// Characters `from` to `from + count - 1` (counting from 1) of a field, as many as there are.
+bool isDigits(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Characters `from` to `from + count - 1` (counting from 1) of a field, as many
+// as there are. A date field that holds a word instead ("长期" for a card valid
+// for life) gives the whole word as its first piece and nothing after it, so no
+// piece ends inside a UTF-8 character.
 std::string piece(const std::string& field, size_t from, size_t count) {
+  if (count != std::string::npos && !isDigits(field))
+    return from == 1 ? field : std::string();
   return from - 1 < field.size() ? field.substr(from - 1, count) : std::string();
 }
 
-std::string withoutLeadingZero(const std::string& part) { return part.size() == 2 && part[0] == '0' ? part.substr(1) : part; }
+std::string withoutLeadingZero(const std::string& part) {
+  return part.size() == 2 && part[0] == '0' ? part.substr(1) : part;
+}
 
 bool fileExists(const std::string& path) {
-  struct stat info {};
+  struct stat info { };
   return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
@@ -34,7 +45,7 @@ int JXRreaderImpl::readIdCard() {
   IdCardFields fields;
   // The photo file goes with the read that wrote it: the fields and the
   // photo are stored before another read may start.
-  const int result = withDevice([&](const Ssse32Api& sdk, int handle) {
+  const int result = withDevice([&](const Ssse32EntryPoints& sdk, int handle) {
     std::remove(m_readingPath.c_str());
     const int read = sdk.PICC_Reader_ReadIDMsg(handle, m_readingPath.c_str(), name, gender, nation, birth, address,
                                                number, office, validFrom, validTo, spare);
@@ -79,15 +90,21 @@ int JXRreaderImpl::GetIdCardData(int index, char* buffer) const {
     size_t count;
     bool dropLeadingZero;
   };
-  static const Part kParts[] = {
-      {&IdCardFields::name, 1, std::string::npos, false},    {&IdCardFields::gender, 1, std::string::npos, false},
-      {&IdCardFields::nation, 1, std::string::npos, false},  {&IdCardFields::birth, 1, 4, false},
-      {&IdCardFields::birth, 5, 2, true},                    {&IdCardFields::birth, 7, 2, true},
-      {&IdCardFields::address, 1, std::string::npos, false}, {&IdCardFields::number, 1, std::string::npos, false},
-      {&IdCardFields::office, 1, std::string::npos, false},  {&IdCardFields::validFrom, 1, 4, false},
-      {&IdCardFields::validFrom, 5, 2, false},               {&IdCardFields::validFrom, 7, 2, false},
-      {&IdCardFields::validTo, 1, 4, false},                 {&IdCardFields::validTo, 5, 2, false},
-      {&IdCardFields::validTo, 7, 2, false}};
+  static const Part kParts[] = {{&IdCardFields::name, 1, std::string::npos, false},
+                                {&IdCardFields::gender, 1, std::string::npos, false},
+                                {&IdCardFields::nation, 1, std::string::npos, false},
+                                {&IdCardFields::birth, 1, 4, false},
+                                {&IdCardFields::birth, 5, 2, true},
+                                {&IdCardFields::birth, 7, 2, true},
+                                {&IdCardFields::address, 1, std::string::npos, false},
+                                {&IdCardFields::number, 1, std::string::npos, false},
+                                {&IdCardFields::office, 1, std::string::npos, false},
+                                {&IdCardFields::validFrom, 1, 4, false},
+                                {&IdCardFields::validFrom, 5, 2, false},
+                                {&IdCardFields::validFrom, 7, 2, false},
+                                {&IdCardFields::validTo, 1, 4, false},
+                                {&IdCardFields::validTo, 5, 2, false},
+                                {&IdCardFields::validTo, 7, 2, false}};
   if (index < 1 || index > static_cast<int>(std::size(kParts)))
     return kFail;
   const Part& part = kParts[index - 1];

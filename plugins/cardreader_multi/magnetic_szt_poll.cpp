@@ -1,6 +1,6 @@
 // MagneticCardApi and ShenZhenTongApi of the multi-function reader: the
 // polls of a swiped stripe and of a ShenZhenTong transit card, and their getters.
-#include "reader_impl.h"
+#include "cardreader_multi_impl.h"
 
 #include <cstdio>
 
@@ -19,7 +19,7 @@ void JXRreaderImpl::readMagneticCard() {
   char tracks[3][256] = {};
   unsigned char numberLength = 0;
   unsigned char trackLengths[3] = {255, 255, 255};
-  const int result = withDevice([&](const Ssse32Api& sdk, int handle) {
+  const int result = withDevice([&](const Ssse32EntryPoints& sdk, int handle) {
     return sdk.MagCardAllData(handle, kMagneticMode, &numberLength, number, &trackLengths[0], tracks[0],
                               &trackLengths[1], tracks[1], &trackLengths[2], tracks[2]);
   });
@@ -57,7 +57,7 @@ void JXRreaderImpl::readShenZhenTong() {
   int numberResult = -1;
   int balanceResult = -1;
   std::vector<std::string> records;
-  withDevice([&](const Ssse32Api& sdk, int handle) {
+  withDevice([&](const Ssse32EntryPoints& sdk, int handle) {
     unsigned char extra1[4] = {};
     unsigned char extra2[4] = {};
     numberResult = sdk.HD_ICC_GetSZTNO(handle, &cardNumber, extra1, extra2);

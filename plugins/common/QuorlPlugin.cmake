@@ -3,7 +3,7 @@
 #
 #   include(${CMAKE_SOURCE_DIR}/plugins/common/QuorlPlugin.cmake)
 #   quorl_add_plugin(NAME cardreader_rf
-#     SOURCES exports.cpp reader_impl.cpp reader_impl.h
+#     SOURCES exports.cpp cardreader_rf_impl.cpp cardreader_rf_impl.h
 #     EXPORTS ${CMAKE_CURRENT_SOURCE_DIR}/cardreader_rf.map
 #     VENDOR RF668_DLL)
 #
@@ -17,8 +17,11 @@ include_guard(GLOBAL)
 #                  [VENDOR stand-in targets ...] [OUTPUT_DIRECTORY dir])
 # lib<name>.so in <build>/bin/plugins/<name>/ (or OUTPUT_DIRECTORY): hidden
 # visibility, only the names of the version script exported, its own symbols
-# bound to itself (-Bsymbolic), linked with the skeleton and libjx.so, and
-# finding libraries beside itself ($ORIGIN). VENDOR stand-ins are built with it.
+# bound to itself (-Bsymbolic), linked with the skeleton and libjx.so. Its run
+# path holds only $ORIGIN (its vendor libraries) and the way from there to
+# bin/ (libjx.so), also in the build tree, so that a copied program folder
+# works and a plug-in folder without its vendor library does not load.
+# VENDOR stand-ins are built with it.
 function(quorl_add_plugin)
   cmake_parse_arguments(P "" "NAME;EXPORTS;OUTPUT_DIRECTORY" "SOURCES;LIBS;VENDOR" ${ARGN})
   if(NOT P_EXPORTS)
@@ -27,6 +30,7 @@ function(quorl_add_plugin)
   if(NOT P_OUTPUT_DIRECTORY)
     set(P_OUTPUT_DIRECTORY ${QUORL_BIN_DIR}/plugins/${P_NAME})
   endif()
+  file(RELATIVE_PATH to_bin ${P_OUTPUT_DIRECTORY} ${QUORL_BIN_DIR})
   add_library(${P_NAME} SHARED ${P_SOURCES})
   target_link_libraries(${P_NAME} PRIVATE quorl_plugin_common ${P_LIBS})
   target_link_options(${P_NAME} PRIVATE
@@ -39,8 +43,8 @@ function(quorl_add_plugin)
     C_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON
     LINK_DEPENDS ${P_EXPORTS}
-    BUILD_RPATH "\$ORIGIN"
-    INSTALL_RPATH "\$ORIGIN"
+    BUILD_WITH_INSTALL_RPATH ON
+    INSTALL_RPATH "\$ORIGIN;\$ORIGIN/${to_bin}"
     LIBRARY_OUTPUT_DIRECTORY ${P_OUTPUT_DIRECTORY})
   if(P_VENDOR)
     add_dependencies(${P_NAME} ${P_VENDOR})
@@ -48,7 +52,8 @@ function(quorl_add_plugin)
 endfunction()
 
 # quorl_add_vendor_standin(NAME name PLUGIN plugin SOURCES ... [LIBS ...] [OUTPUT_DIRECTORY dir])
-# lib<name>.so beside its plug-in in <build>/bin/plugins/<plugin>/ (or OUTPUT_DIRECTORY).
+# lib<name>.so beside its plug-in in <build>/bin/plugins/<plugin>/ (or OUTPUT_DIRECTORY),
+# finding its own libraries beside itself only.
 function(quorl_add_vendor_standin)
   cmake_parse_arguments(V "" "NAME;PLUGIN;OUTPUT_DIRECTORY" "SOURCES;LIBS" ${ARGN})
   if(NOT V_OUTPUT_DIRECTORY)
@@ -56,5 +61,9 @@ function(quorl_add_vendor_standin)
   endif()
   add_library(${V_NAME} SHARED ${V_SOURCES})
   target_link_libraries(${V_NAME} PRIVATE Threads::Threads ${V_LIBS})
-  set_target_properties(${V_NAME} PROPERTIES AUTOMOC OFF LIBRARY_OUTPUT_DIRECTORY ${V_OUTPUT_DIRECTORY})
+  set_target_properties(${V_NAME} PROPERTIES
+    AUTOMOC OFF
+    BUILD_WITH_INSTALL_RPATH ON
+    INSTALL_RPATH "\$ORIGIN"
+    LIBRARY_OUTPUT_DIRECTORY ${V_OUTPUT_DIRECTORY})
 endfunction()

@@ -12,15 +12,19 @@
 //    The version script lists the family's names:
 //      { global: InitMagneticCard; DeinitMagneticCard; MagneticCardReaderStart; ...; local: *; };
 //
-// 2. One class per plug-in with `int Init()` / `int Deinit()` (0 or -1), and
-//    one global of it behind the exports:
-//      static quorl::plugin::PluginInstance<JXRMagneticCardImpl> g_plugin;
+// 2. The files of a plug-in: exports.cpp (the extern "C" bodies), <name>.map,
+//    <name>_impl.h/.cpp (the instance class), further files named by concern.
+//    The instance class has `int Init()` / `int Deinit()` (0 or -1); one global
+//    of it sits behind the exports, which the family's header in this folder
+//    declares (magnetic_card_api.h, reader_api.h, ...):
+//      quorl::plugin::PluginInstance<JXRMagneticCardImpl> g_plugin;
 //      QUORL_PLUGIN_EXPORT int InitMagneticCard() { return g_plugin.init(); }
 //      QUORL_PLUGIN_EXPORT int DeinitMagneticCard() { return g_plugin.deinit(); }
 //      QUORL_PLUGIN_EXPORT int MagneticCardGetNumber(char* buf) {
-//        auto* impl = g_plugin.get();
-//        return impl ? impl->getNumber(buf) : quorl::plugin::kFail;
+//        return g_plugin.with([&](JXRMagneticCardImpl& impl) { return impl.GetNumber(buf); });
 //      }
+//    Every export goes through g_plugin, which turns an exception into the
+//    export's failure result.
 //    Init() loads the vendor library (VendorLibrary, every called entry point
 //    bound, else fail) and opens the device; Deinit() stops the worker FIRST,
 //    then closes the device; the vendor library goes with the instance.

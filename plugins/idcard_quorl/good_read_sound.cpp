@@ -22,7 +22,10 @@ void put32(std::vector<uint8_t>& out, uint32_t value) {
   put16(out, value >> 16);
 }
 
-void putTag(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+void putTag(std::vector<uint8_t>& out, const char (&tag)[5]) {
+  for (int i = 0; i < 4; ++i)
+    out.push_back(static_cast<uint8_t>(tag[i]));
+}
 
 // A mono 8-bit PCM tone of about 0.3 s that fades out, as a RIFF WAVE image.
 std::vector<uint8_t> makeBeep() {

@@ -1,8 +1,6 @@
 // ScannerCallbackApi over the one instance of JXRreaderImpl.
-#include "reader_impl.h"
+#include "qrscanner_serial_impl.h"
 #include "scanner_callback_api.h"
-
-using quorl::plugin::kFail;
 
 namespace {
 
@@ -19,7 +17,7 @@ QUORL_PLUGIN_EXPORT int ScannerStart(CardEventCallback callback, void* user) {
 }
 
 QUORL_PLUGIN_EXPORT int ScannerStop() {
-  return g_plugin.with([&](JXRreaderImpl& impl) { return impl.stop(); });
+  return g_plugin.with([](JXRreaderImpl& impl) { return impl.stop(); });
 }
 
 QUORL_PLUGIN_EXPORT int ScannerGetData(char* buffer) {

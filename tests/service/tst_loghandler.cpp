@@ -57,7 +57,7 @@ void touch(const QString &path)
     QVERIFY(file.open(QIODevice::WriteOnly));
 }
 
-} // namespace
+}  // namespace
 
 class LogHandlerTest : public QObject
 {
@@ -131,14 +131,14 @@ void LogHandlerTest::writesLineWithLabel()
 
     const QStringList lines = logLines();
     QCOMPARE(lines.size(), 1);
-    const QRegularExpression form(QStringLiteral("^\\((\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d) (\\S+)\\) (.*) (.*)$"));
+    const QRegularExpression form(
+        QStringLiteral("^\\((\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d) (\\S+)\\) (.*) (.*)$"));
     const QRegularExpressionMatch match = form.match(lines.first());
     QVERIFY2(match.hasMatch(), qPrintable(lines.first()));
     const QDateTime written = QDateTime::fromString(match.captured(1), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     QVERIFY(qAbs(written.secsTo(QDateTime::currentDateTime())) < 60);
     QCOMPARE(match.captured(2), QLocale::system().dayName(written.date().dayOfWeek(), QLocale::ShortFormat));
-    QCOMPARE(lines.first().mid(match.capturedEnd(2) + 2),
-             QStringLiteral("%1 open failed: camera").arg(label));
+    QCOMPARE(lines.first().mid(match.capturedEnd(2) + 2), QStringLiteral("%1 open failed: camera").arg(label));
 }
 
 void LogHandlerTest::writesOnlyTextsLongerThanFiveCharacters_data()
@@ -232,9 +232,11 @@ void LogHandlerTest::writesEveryLineHandedOverBeforeTheProcessEnds()
     const bool fatal = ending == QLatin1String("fatal");
     QCOMPARE(lines.size(), count + (fatal ? 1 : 0));
     for (int line = 0; line < count; ++line)
-        QVERIFY2(lines.at(line).endsWith(QStringLiteral(" info: queued line %1").arg(line)), qPrintable(lines.at(line)));
+        QVERIFY2(lines.at(line).endsWith(QStringLiteral(" info: queued line %1").arg(line)),
+                 qPrintable(lines.at(line)));
     if (fatal)
-        QVERIFY2(lines.last().endsWith(QStringLiteral(" Fatal: the last words of the process")), qPrintable(lines.last()));
+        QVERIFY2(lines.last().endsWith(QStringLiteral(" Fatal: the last words of the process")),
+                 qPrintable(lines.last()));
 }
 
 void LogHandlerTest::prunesFilesOutsideTheLastThirtyDays_data()

@@ -180,9 +180,10 @@ QUORL_API int QUORL_CALL QuorlGlobal_VideoCapAddVideoSrcEx(QuorlVideoCap capture
 QUORL_API int QUORL_CALL QuorlGlobal_VideoCapStart(QuorlVideoCap capture);
 QUORL_API int QUORL_CALL QuorlGlobal_VideoCapStop(QuorlVideoCap capture);
 
-/* Simulated readers. Their start calls register the caller; the rig's events for them come with
- * later work. Stop and release calls really stop and release: they answer nonzero when something
- * was running or initialised. */
+/* Simulated readers. Stop and release calls really stop and release: they answer nonzero when
+ * something was running or initialised. The ID-card discern and the magnetic reader call back from
+ * their own threads (event 1: a card was read, a card was swiped); the other readers' start calls
+ * only register the caller. */
 QUORL_API int QUORL_CALL QuorlGlobal_InitIdCard(int port, void *user);
 QUORL_API int QUORL_CALL QuorlGlobal_DeinitIdCard(void);
 QUORL_API int QUORL_CALL QuorlGlobal_DiscernIdCard(QuorlEventCallback callback, void *user);
@@ -206,6 +207,46 @@ QUORL_API int QUORL_CALL QuorlGlobal_StopOcrDiscern(void);
 
 QUORL_API int QUORL_CALL QuorlGlobal_InitHidDev(QuorlEventCallback callback, void *user);
 QUORL_API int QUORL_CALL QuorlGlobal_DeinitHidDev(void);
+
+/* ID card reading (after QuorlGlobal_InitIdCard). ReadIdCard reads the card lying on the reader
+ * now; then, as after each discern event, the card's 15 fields (index 1..15, the library's text,
+ * null for another index) and its images can be fetched. Image kinds: 1 the face photo, 2 the
+ * front side, 3 the back side, 4 and 5 both sides one above the other, 6 and 7 side by side; null
+ * for any other kind or before a card was read. */
+QUORL_API int QUORL_CALL QuorlGlobal_ReadIdCard(void);
+QUORL_API const char16_t *QUORL_CALL QuorlGlobal_GetIdCardData(int index);
+QUORL_API QuorlImage QUORL_CALL QuorlGlobal_GetIdCardImage(int kind);
+
+/* The number of the last swipe through the magnetic reader (the library's text; empty for a
+ * stripe without a number). */
+QUORL_API const char16_t *QUORL_CALL QuorlGlobal_MagneticCardGetNumber(void);
+
+/* Barcodes decoded from an image (QR, Code 128, EAN-13 and the other common symbologies).
+ * DiscernBarcode answers nonzero when at least one code was found; the codes of the last decode
+ * are counted and fetched by index from 0, left to right (the library's text). */
+QUORL_API int QUORL_CALL QuorlGlobal_InitBarcode(void);
+QUORL_API int QUORL_CALL QuorlGlobal_DeinitBarcode(void);
+QUORL_API int QUORL_CALL QuorlGlobal_DiscernBarcode(QuorlImage image);
+QUORL_API int QUORL_CALL QuorlGlobal_GetBarcodeCount(void);
+QUORL_API const char16_t *QUORL_CALL QuorlGlobal_GetBarcodeData(int index);
+
+/* HTTP and FTP sessions: real requests to the session's address, each bounded by the rig's
+ * transfer time-outs (connect and total). A creator answers null for an address that is not a
+ * valid http/https (ftp/ftps) URL with a host. */
+QUORL_API QuorlHttp QUORL_CALL QuorlGlobal_CreateHttp(const char16_t *url);
+QUORL_API int QUORL_CALL QuorlHttp_Release(QuorlHttp http);
+/* Multipart POST of the file to the session's address; field names the file's part ("file" when
+ * empty). Nonzero when the server answered 2xx. option and user are recorded only. */
+QUORL_API int QUORL_CALL QuorlHttp_UploadImageFile(QuorlHttp http, const char16_t *path, const char16_t *field,
+                                                   int option, void *user);
+QUORL_API QuorlFtp QUORL_CALL QuorlGlobal_CreateFtp(const char16_t *url);
+QUORL_API int QUORL_CALL QuorlFtp_Release(QuorlFtp ftp);
+/* Stores the local file in the session's folder under remoteName (the local file's name when
+ * empty). mode, option and user are recorded only. */
+QUORL_API int QUORL_CALL QuorlFtp_Upload(QuorlFtp ftp, int mode, const char16_t *path, const char16_t *remoteName,
+                                         int option, void *user);
+/* Makes the folder below the session's folder (an absolute folder from the server's root). */
+QUORL_API int QUORL_CALL QuorlFtp_CreateDir(QuorlFtp ftp, const char16_t *folder);
 
 #ifdef __cplusplus
 }

@@ -7,7 +7,7 @@
 namespace quorl::dll {
 
 // A test frame of one camera: its colour, the frame counter as a band of bits, a moving mark, and
-// the face when the rig gives one (layout in platform/README.md).
+// the face and the barcodes when the rig gives them (layout in platform/README.md).
 QImage renderFrame(const rig::RigCamera &camera, QSize size, quint32 counter);
 
 }  // namespace quorl::dll

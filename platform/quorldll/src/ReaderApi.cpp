@@ -1,8 +1,8 @@
-// The simulated readers' life: ID card, magnetic card, fingerprint, OCR, HID buttons. Their start
-// calls register the caller; stopping and releasing really stop and release.
+// The simulated readers' life: fingerprint, OCR, HID buttons. Their start calls register the
+// caller; stopping and releasing really stop and release. The ID-card and magnetic-card calls have
+// files of their own.
 #include "quorlDll.h"
 
-#include "quorl/rig/IdCardReader.h"
 #include "quorl/rig/Rig.h"
 #include "quorl/rig/Trace.h"
 
@@ -17,8 +17,6 @@ namespace {
 
 struct ReaderStates {
     std::mutex mutex;
-    bool magneticOpen = false;
-    bool magneticRunning = false;
     bool biokeyOpen = false;
     bool featureCapture = false;
     bool templateCapture = false;
@@ -59,68 +57,6 @@ std::string registration(bool callback, const void *user)
 }
 
 }  // namespace
-
-QUORL_API int QUORL_CALL QuorlGlobal_InitIdCard(int port, void *user)
-{
-    Call call("QuorlGlobal_InitIdCard", {number(port), rig::trace::pointer(user)});
-    if (failing(call))
-        return call.answer(0);
-    rig::IdCardReader::instance().open();
-    return call.answer(1);
-}
-
-QUORL_API int QUORL_CALL QuorlGlobal_DeinitIdCard(void)
-{
-    Call call("QuorlGlobal_DeinitIdCard", {});
-    return call.answer(rig::IdCardReader::instance().close() ? 1 : 0);
-}
-
-QUORL_API int QUORL_CALL QuorlGlobal_DiscernIdCard(QuorlEventCallback callback, void *user)
-{
-    Call call("QuorlGlobal_DiscernIdCard", {registration(callback != nullptr, user)});
-    if (!callback || failing(call))
-        return call.answer(0);
-    return call.answer(rig::IdCardReader::instance().startDiscern() ? 1 : 0);
-}
-
-QUORL_API int QUORL_CALL QuorlGlobal_StopIdCardDiscern(void)
-{
-    Call call("QuorlGlobal_StopIdCardDiscern", {});
-    return call.answer(rig::IdCardReader::instance().stopDiscern() ? 1 : 0);
-}
-
-QUORL_API int QUORL_CALL QuorlGlobal_InitMagneticCard(void)
-{
-    Call call("QuorlGlobal_InitMagneticCard", {});
-    return openReader(call, readers().magneticOpen);
-}
-
-QUORL_API int QUORL_CALL QuorlGlobal_DeinitMagneticCard(void)
-{
-    Call call("QuorlGlobal_DeinitMagneticCard", {});
-    exchange(readers().magneticRunning, false);
-    return call.answer(exchange(readers().magneticOpen, false) ? 1 : 0);
-}
-
-QUORL_API int QUORL_CALL QuorlGlobal_MagneticCardReaderStart(QuorlEventCallback callback, void *user)
-{
-    Call call("QuorlGlobal_MagneticCardReaderStart", {registration(callback != nullptr, user)});
-    if (!callback || failing(call))
-        return call.answer(0);
-    bool started = false;
-    {
-        const std::lock_guard<std::mutex> lock(readers().mutex);
-        started = readers().magneticOpen && !readers().magneticRunning;
-        readers().magneticRunning = readers().magneticRunning || started;
-    }
-    return call.answer(started ? 1 : 0);
-}
-
-QUORL_API int QUORL_CALL QuorlGlobal_MagneticCardReaderStop(void)
-{
-    Call call("QuorlGlobal_MagneticCardReaderStop", {});
-    return call.answer(exchange(readers().magneticRunning, false) ? 1 : 0);
-}
 
 QUORL_API int QUORL_CALL QuorlGlobal_InitBiokey(QuorlEventCallback callback, void *user)
 {

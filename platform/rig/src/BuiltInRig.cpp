@@ -31,6 +31,7 @@ RigState builtInRig()
     rig.cameras.push_back(camera("USB视频设备 IR", 3, 0xa0a0a0, {{mjpg, {{640, 480}}}}));
     rig.audioDevices = 1;
     rig.liveness = RigLiveness{1, 300, QByteArray("built-in")};
+    rig.penPad = RigPenPad{RigPenRange{0, 43400}, RigPenRange{0, 27200}, {}, QByteArray("built-in")};
     return rig;
 }
 

@@ -76,6 +76,23 @@ quint32 paletteColor(int index)
     return palette[index % 6];
 }
 
+QVector<RigBarcode> toBarcodes(const QJsonValue &value, const QString &where)
+{
+    static const QStringList symbologies = {QStringLiteral("qr"), QStringLiteral("code128"), QStringLiteral("ean13")};
+    QVector<RigBarcode> barcodes;
+    const QJsonArray list = toArray(value, where);
+    for (int i = 0; i < list.size(); ++i) {
+        const QString at = where + QStringLiteral("[%1]").arg(i);
+        const QJsonObject object = toObject(list[i], at);
+        RigBarcode barcode{toText(object[QLatin1String("type")], at + QStringLiteral(".type")),
+                           toText(object[QLatin1String("text")], at + QStringLiteral(".text"))};
+        if (!symbologies.contains(barcode.symbology))
+            fail(at + QStringLiteral(".type"), "qr, code128 or ean13");
+        barcodes.append(barcode);
+    }
+    return barcodes;
+}
+
 RigCamera toCamera(const QJsonValue &value, int index)
 {
     const QString where = QStringLiteral("cameras[%1]").arg(index);
@@ -135,6 +152,8 @@ RigCamera toCamera(const QJsonValue &value, int index)
             camera.controls[id] = control;
         }
     }
+    if (object.contains(QLatin1String("barcodes")))
+        camera.barcodes = toBarcodes(object[QLatin1String("barcodes")], where + QStringLiteral(".barcodes"));
     return camera;
 }
 
@@ -173,6 +192,43 @@ std::optional<RigIcCard> toIcCard(const QJsonValue &value)
     return parsed;
 }
 
+std::optional<RigIdCard> toIdCard(const QJsonValue &value)
+{
+    constexpr int fieldCount = 15;
+    const QJsonObject reader = toObject(value, QStringLiteral("idReader"));
+    const QJsonValue card = reader[QLatin1String("card")];
+    if (card.isUndefined() || card.isNull())
+        return std::nullopt;
+    const QJsonObject object = toObject(card, QStringLiteral("idReader.card"));
+    RigIdCard parsed;
+    parsed.identity = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    const QJsonArray fields = object.contains(QLatin1String("fields"))
+                                  ? toArray(object[QLatin1String("fields")], QStringLiteral("idReader.card.fields"))
+                                  : QJsonArray();
+    if (fields.size() > fieldCount)
+        fail(QStringLiteral("idReader.card.fields"), "at most 15 texts");
+    for (int i = 0; i < fieldCount; ++i)
+        parsed.fields << (i < fields.size() ? toText(fields[i], QStringLiteral("idReader.card.fields[%1]").arg(i))
+                                            : QString());
+    if (object.contains(QLatin1String("photo")))
+        parsed.photoColor = toColor(object[QLatin1String("photo")], QStringLiteral("idReader.card.photo"));
+    return parsed;
+}
+
+std::optional<RigSwipe> toSwipe(const QJsonValue &value)
+{
+    const QJsonObject reader = toObject(value, QStringLiteral("magneticReader"));
+    const QJsonValue swipe = reader[QLatin1String("swipe")];
+    if (swipe.isUndefined() || swipe.isNull())
+        return std::nullopt;
+    const QJsonObject object = toObject(swipe, QStringLiteral("magneticReader.swipe"));
+    RigSwipe parsed;
+    parsed.identity = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    if (object.contains(QLatin1String("number")))
+        parsed.number = toText(object[QLatin1String("number")], QStringLiteral("magneticReader.swipe.number"));
+    return parsed;
+}
+
 QMap<QString, FailureSwitch> toFailures(const QJsonValue &value)
 {
     QMap<QString, FailureSwitch> failures;
@@ -193,6 +249,60 @@ QMap<QString, FailureSwitch> toFailures(const QJsonValue &value)
     return failures;
 }
 
+std::optional<RigPenRange> toPenRange(const QJsonValue &value, const QString &where)
+{
+    if (value.isNull())
+        return std::nullopt;
+    const QJsonArray pair = toArray(value, where);
+    if (pair.size() != 2)
+        fail(where, "[minimum, maximum] or null");
+    return RigPenRange{toInt(pair[0], where), toInt(pair[1], where)};
+}
+
+std::optional<RigPenPad> toPenPad(const QJsonValue &value)
+{
+    if (value.isNull())
+        return std::nullopt;
+    const QJsonObject object = toObject(value, QStringLiteral("penPad"));
+    RigPenPad pad = *builtInRig().penPad;
+    pad.identity = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    if (object.contains(QLatin1String("xRange")))
+        pad.xRange = toPenRange(object[QLatin1String("xRange")], QStringLiteral("penPad.xRange"));
+    if (object.contains(QLatin1String("yRange")))
+        pad.yRange = toPenRange(object[QLatin1String("yRange")], QStringLiteral("penPad.yRange"));
+    const QJsonArray strokes = object.contains(QLatin1String("strokes"))
+                                   ? toArray(object[QLatin1String("strokes")], QStringLiteral("penPad.strokes"))
+                                   : QJsonArray();
+    for (int s = 0; s < strokes.size(); ++s) {
+        const QString where = QStringLiteral("penPad.strokes[%1]").arg(s);
+        const QJsonArray points = toArray(strokes[s], where);
+        QVector<RigPenPacket> stroke;
+        for (int p = 0; p < points.size(); ++p) {
+            const QString at = where + QStringLiteral("[%1]").arg(p);
+            const QJsonArray point = toArray(points[p], at);
+            if (point.size() != 3)
+                fail(at, "[x, y, pressure]");
+            stroke.append(RigPenPacket{toInt(point[0], at), toInt(point[1], at), toInt(point[2], at)});
+        }
+        pad.strokes.append(stroke);
+    }
+    return pad;
+}
+
+RigTransfer toTransfer(const QJsonValue &value)
+{
+    const QJsonObject object = toObject(value, QStringLiteral("transfer"));
+    RigTransfer transfer;
+    if (object.contains(QLatin1String("connectTimeoutMs")))
+        transfer.connectTimeoutMs =
+            toInt(object[QLatin1String("connectTimeoutMs")], QStringLiteral("transfer.connectTimeoutMs"));
+    if (object.contains(QLatin1String("timeoutMs")))
+        transfer.timeoutMs = toInt(object[QLatin1String("timeoutMs")], QStringLiteral("transfer.timeoutMs"));
+    if (transfer.connectTimeoutMs <= 0 || transfer.timeoutMs <= 0)
+        fail(QStringLiteral("transfer"), "positive time-outs");
+    return transfer;
+}
+
 RigState toRig(const QJsonObject &root)
 {
     RigState rig = builtInRig();
@@ -208,8 +318,16 @@ RigState toRig(const QJsonObject &root)
         rig.liveness = toLiveness(root[QLatin1String("liveness")]);
     if (root.contains(QLatin1String("icReader")))
         rig.icCard = toIcCard(root[QLatin1String("icReader")]);
+    if (root.contains(QLatin1String("idReader")))
+        rig.idCard = toIdCard(root[QLatin1String("idReader")]);
+    if (root.contains(QLatin1String("magneticReader")))
+        rig.swipe = toSwipe(root[QLatin1String("magneticReader")]);
     if (root.contains(QLatin1String("fail")))
         rig.failures = toFailures(root[QLatin1String("fail")]);
+    if (root.contains(QLatin1String("penPad")))
+        rig.penPad = toPenPad(root[QLatin1String("penPad")]);
+    if (root.contains(QLatin1String("transfer")))
+        rig.transfer = toTransfer(root[QLatin1String("transfer")]);
     return rig;
 }
 

@@ -39,6 +39,15 @@ Stripe& stripe() {
   return instance;
 }
 
+// Built when the library loads, as a vendor library's globals are: the state
+// then outlasts a plug-in's exit handler, which is registered after the load.
+[[maybe_unused]] const bool kStateBuiltAtLoad = [] {
+  trace();
+  forced();
+  stripe();
+  return true;
+}();
+
 }  // namespace
 
 QUORL_STANDIN_EXPORT unsigned char setOutputOff(void) {

@@ -49,6 +49,15 @@ Reader& reader() {
   return instance;
 }
 
+// Built when the library loads, as a vendor library's globals are: the state
+// then outlasts a plug-in's exit handler, which is registered after the load.
+[[maybe_unused]] const bool kStateBuiltAtLoad = [] {
+  handles();
+  forced();
+  reader();
+  return true;
+}();
+
 std::optional<std::vector<unsigned char>> card(RF668SimCard kind) {
   std::lock_guard<std::mutex> lock(reader().mutex);
   return reader().cards[kind];

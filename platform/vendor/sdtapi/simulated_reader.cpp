@@ -44,6 +44,17 @@ SimulatedReader& SimulatedReader::instance() {
   return reader;
 }
 
+namespace {
+
+// Built when the library loads, as a vendor library's globals are: the state
+// then outlasts a plug-in's exit handler, which is registered after the load.
+[[maybe_unused]] const bool kStateBuiltAtLoad = [] {
+  SimulatedReader::instance();
+  return true;
+}();
+
+}  // namespace
+
 SimulatedReader::SimulatedReader() { m_samStatusByPort[kIdleReaderPort] = sdtapi::kStatusOk; }
 
 SimulatedReader::~SimulatedReader() {

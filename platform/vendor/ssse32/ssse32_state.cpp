@@ -15,22 +15,37 @@ namespace {
 
 std::atomic<int> g_inside{0};
 
-const std::set<std::string> kTextKeys = {
-    "contact.bankNumber", "contact.track", "typeA.bankNumber", "typeA.track", "typeA.txDetail",
-    "social.name",        "social.sex",    "mag.number",       "mag.track1",  "mag.track2",
-    "mag.track3",         "id.name",       "id.sex",           "id.nation",   "id.birth",
-    "id.address",         "id.number",     "id.office",        "id.validFrom", "id.validTo",
-    "id.spare"};
-const std::set<std::string> kHexKeys = {"contact.answer", "contact.cpuId", "typeA.uid", "typeA.answer",
-                                        "typeA.cpuId",    "m1.uid",        "social.number", "social.idNumber",
-                                        "social.birth"};
+const std::set<std::string> kTextKeys = {"contact.bankNumber",
+                                         "contact.track",
+                                         "typeA.bankNumber",
+                                         "typeA.track",
+                                         "typeA.txDetail",
+                                         "social.name",
+                                         "social.sex",
+                                         "mag.number",
+                                         "mag.track1",
+                                         "mag.track2",
+                                         "mag.track3",
+                                         "id.name",
+                                         "id.sex",
+                                         "id.nation",
+                                         "id.birth",
+                                         "id.address",
+                                         "id.number",
+                                         "id.office",
+                                         "id.validFrom",
+                                         "id.validTo",
+                                         "id.spare"};
+const std::set<std::string> kHexKeys = {"contact.answer", "contact.cpuId",   "typeA.uid",
+                                        "typeA.answer",   "typeA.cpuId",     "m1.uid",
+                                        "social.number",  "social.idNumber", "social.birth"};
 const std::set<std::string> kNumberKeys = {"reader.present", "contact.present", "typeA.present", "m1.present",
                                            "social.present", "mag.present",     "szt.present",   "szt.number",
                                            "szt.balance",    "id.present",      "id.result"};
 const std::map<std::string, std::string> kDefaults = {
-    {"reader.present", "1"},      {"contact.answer", "3B8F8001"}, {"contact.cpuId", "0012AB34CD"},
-    {"typeA.uid", "A1B2C3D4"},    {"typeA.answer", "3B8C8001"},   {"typeA.cpuId", "0056EF78"},
-    {"m1.uid", "11223344"},       {"id.photo", "246,246,246;120,80,60"}};
+    {"reader.present", "1"},   {"contact.answer", "3B8F8001"},       {"contact.cpuId", "0012AB34CD"},
+    {"typeA.uid", "A1B2C3D4"}, {"typeA.answer", "3B8C8001"},         {"typeA.cpuId", "0056EF78"},
+    {"m1.uid", "11223344"},    {"id.photo", "246,246,246;120,80,60"}};
 
 std::optional<Bytes> parseHex(const std::string& text) {
   Bytes out;
@@ -147,6 +162,17 @@ State& state() {
   static State instance;
   return instance;
 }
+
+namespace {
+
+// Built when the library loads, as a vendor library's globals are: the state
+// then outlasts a plug-in's exit handler, which is registered after the load.
+[[maybe_unused]] const bool kStateBuiltAtLoad = [] {
+  state();
+  return true;
+}();
+
+}  // namespace
 
 Call::Call(const char* name, std::optional<int> handle, const std::string& arguments) {
   const bool overlapping = g_inside.fetch_add(1) > 0;

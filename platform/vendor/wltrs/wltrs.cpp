@@ -33,6 +33,14 @@ CallRecord& callRecord() {
   return record;
 }
 
+// Built when the library loads, as a vendor library's globals are: the state
+// then outlasts a plug-in's exit handler, which is registered after the load.
+[[maybe_unused]] const bool kStateBuiltAtLoad = [] {
+  trace();
+  callRecord();
+  return true;
+}();
+
 int decode(const std::string& wltPath, int interfaceNo) {
   if (interfaceNo != 1 && interfaceNo != 2) {
     return kUnknownInterface;

@@ -56,6 +56,15 @@ Module& module() {
   return instance;
 }
 
+// Built when the library loads, as a vendor library's globals are: the state
+// then outlasts a plug-in's exit handler, which is registered after the load.
+[[maybe_unused]] const bool kStateBuiltAtLoad = [] {
+  handles();
+  forced();
+  module();
+  return true;
+}();
+
 int precheck(const char* function, int handle, int address) {
   if (!handles().isLive(handle, function))
     return ZAZ_BAD_HANDLE;

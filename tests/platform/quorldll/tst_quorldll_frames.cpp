@@ -22,7 +22,8 @@ const char16_t *utf16(const QString &text)
 }
 
 // The counter band and mark of a test frame (layout in platform/README.md).
-struct FrameMarks {
+struct FrameMarks
+{
     int counter = 0;
     int markX = -1;
 };
@@ -58,7 +59,8 @@ QByteArray base64Bytes(QuorlImage image, int format, int flags)
 
 Q_DECLARE_METATYPE(VideoStep)
 
-class TestQuorlDllFrames : public CameraTestCase {
+class TestQuorlDllFrames : public CameraTestCase
+{
     Q_OBJECT
 
 private slots:
@@ -69,8 +71,10 @@ private slots:
         QTest::addColumn<int>("resolution");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QRgb>("color");
-        QTest::newRow("primary, largest") << 0 << int(QUORL_SUBTYPE_MJPG) << 0 << QSize(2592, 1944) << qRgb(0x30, 0x50, 0xc8);
-        QTest::newRow("primary, YUY2") << 0 << int(QUORL_SUBTYPE_YUY2) << 1 << QSize(1280, 720) << qRgb(0x30, 0x50, 0xc8);
+        QTest::newRow("primary, largest")
+            << 0 << int(QUORL_SUBTYPE_MJPG) << 0 << QSize(2592, 1944) << qRgb(0x30, 0x50, 0xc8);
+        QTest::newRow("primary, YUY2") << 0 << int(QUORL_SUBTYPE_YUY2) << 1 << QSize(1280, 720)
+                                       << qRgb(0x30, 0x50, 0xc8);
         QTest::newRow("secondary") << 1 << int(QUORL_SUBTYPE_MJPG) << 1 << QSize(1280, 960) << qRgb(0x30, 0xa0, 0x50);
         QTest::newRow("infrared") << 2 << int(QUORL_SUBTYPE_MJPG) << 0 << QSize(640, 480) << qRgb(0xa0, 0xa0, 0xa0);
     }
@@ -163,8 +167,8 @@ private slots:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QRgb>("background");
         const int gray = qGray(qRgb(0x30, 0x50, 0xc8));
-        QTest::newRow("gray") << VideoStep(QuorlVideo_EnableGray) << VideoStep(QuorlVideo_DisableGray) << QSize(640, 480)
-                              << qRgb(gray, gray, gray);
+        QTest::newRow("gray") << VideoStep(QuorlVideo_EnableGray) << VideoStep(QuorlVideo_DisableGray)
+                              << QSize(640, 480) << qRgb(gray, gray, gray);
         QTest::newRow("adaptive threshold")
             << VideoStep([](QuorlVideo video) { return QuorlVideo_EnableAdaptiveThreshold(video, 50); })
             << VideoStep(QuorlVideo_DisableAdaptiveThreshold) << QSize(640, 480) << qRgb(255, 255, 255);
@@ -213,9 +217,10 @@ private slots:
         QTest::addColumn<int>("flags");
         QTest::addColumn<QByteArray>("magic");
         QTest::addColumn<bool>("backslashes");
-        QTest::newRow("jpeg") << "still.jpg" << int(QUORL_IMAGE_FORMAT_JPEG) << 0x200 << QByteArray("\xff\xd8\xff") << false;
-        QTest::newRow("jpeg, best quality") << "still.JPEG" << int(QUORL_IMAGE_FORMAT_JPEG) << 0x800
-                                            << QByteArray("\xff\xd8\xff") << false;
+        QTest::newRow("jpeg") << "still.jpg" << int(QUORL_IMAGE_FORMAT_JPEG) << 0x200 << QByteArray("\xff\xd8\xff")
+                              << false;
+        QTest::newRow("jpeg, best quality")
+            << "still.JPEG" << int(QUORL_IMAGE_FORMAT_JPEG) << 0x800 << QByteArray("\xff\xd8\xff") << false;
         QTest::newRow("png") << "still.png" << int(QUORL_IMAGE_FORMAT_PNG) << 0 << QByteArray("\x89PNG") << false;
         QTest::newRow("bmp") << "still.bmp" << int(QUORL_IMAGE_FORMAT_BMP) << 0 << QByteArray("BM") << false;
         QTest::newRow("backslash path") << "still.jpg" << int(QUORL_IMAGE_FORMAT_JPEG) << 0x400
@@ -344,8 +349,9 @@ private slots:
         QVERIFY(found);
         QCOMPARE(QuorlImage_Resize(face, 640, 480, 0), 1);
         QuorlRect scaled = QuorlGlobal_GetFaceRect(face);
-        QCOMPARE(bench().traceMatching(QStringLiteral("QuorlGlobal_GetFaceRect\\(image#\\d+\\) = rect#\\d+ "
-                                                      "\\((80, 60, 160, 120|160, 120, 320, 240)\\)$"))
+        QCOMPARE(bench()
+                     .traceMatching(QStringLiteral("QuorlGlobal_GetFaceRect\\(image#\\d+\\) = rect#\\d+ "
+                                                   "\\((80, 60, 160, 120|160, 120, 320, 240)\\)$"))
                      .size(),
                  2);
         const QImage pixels = portrait.grab();

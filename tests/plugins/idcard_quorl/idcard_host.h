@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "idcard_api.h"
+#include "id_card_api.h"
 #include "plugin_library.h"
 #include "sdtapi_sim.h"
 #include "winmm_sim.h"

@@ -1,6 +1,7 @@
 // Reports kEventM1Card every 20 ms while started; its "CPU id" is its own
 // folder, so a test sees which copy of the skeleton answered.
 #include "plugin_skeleton.h"
+#include "reader_api.h"
 
 #include <chrono>
 
@@ -55,16 +56,13 @@ QUORL_PLUGIN_EXPORT int InitReader() { return g_plugin.init(); }
 QUORL_PLUGIN_EXPORT int DeinitReader() { return g_plugin.deinit(); }
 
 QUORL_PLUGIN_EXPORT int ReaderStart(ReaderEventCallback callback, void* user) {
-  TwinReader* reader = g_plugin.get();
-  return reader ? reader->start(callback, user) : kFail;
+  return g_plugin.with([&](TwinReader& reader) { return reader.start(callback, user); });
 }
 
 QUORL_PLUGIN_EXPORT int ReaderStop() {
-  TwinReader* reader = g_plugin.get();
-  return reader ? reader->stop() : kFail;
+  return g_plugin.with([](TwinReader& reader) { return reader.stop(); });
 }
 
 QUORL_PLUGIN_EXPORT int ReaderGetCpuId(char* buffer) {
-  const TwinReader* reader = g_plugin.get();
-  return reader ? reader->cpuId(buffer) : kFail;
+  return g_plugin.with([&](TwinReader& reader) { return reader.cpuId(buffer); });
 }

@@ -5,6 +5,7 @@
 #include <QRectF>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <memory>
@@ -22,6 +23,11 @@ struct CameraControl {
     int value = 50;
 };
 
+struct RigBarcode {
+    QString symbology;  // "qr", "code128", "ean13"
+    QString text;
+};
+
 struct RigCamera {
     QString name;
     int type = 1;
@@ -31,6 +37,7 @@ struct RigCamera {
     double fps = 15;
     std::optional<QRectF> face;  // fractions of the frame
     QMap<int, CameraControl> controls;
+    QVector<RigBarcode> barcodes;  // drawn into every frame, left to right
 
     bool infrared() const { return type == 3 || type == 4; }
     QVector<QSize> resolutionsOf(int subtype) const { return resolutions.value(subtype); }
@@ -59,6 +66,44 @@ struct RigLiveness {
     QByteArray identity;  // compact JSON of the entry: a change is reported again
 };
 
+// The signature pad of libPEN_PAD.so.
+struct RigPenPacket {
+    int x = 0;
+    int y = 0;
+    int pressure = 0;
+};
+
+struct RigPenRange {
+    int min = 0;
+    int max = 0;
+};
+
+struct RigPenPad {
+    std::optional<RigPenRange> xRange;  // none: the pad reports no x range (-1)
+    std::optional<RigPenRange> yRange;
+    QVector<QVector<RigPenPacket>> strokes;
+    QByteArray identity;  // compact JSON of the entry: a change is a new set of strokes
+};
+
+// A resident ID card: its 15 text fields in the reader's order and the colour of its photo.
+struct RigIdCard {
+    QStringList fields;
+    quint32 photoColor = 0xc08060;
+    QByteArray identity;  // compact JSON of the card: a change is a new card
+};
+
+// The last swipe through the magnetic stripe reader.
+struct RigSwipe {
+    QString number;       // empty: a stripe without a number
+    QByteArray identity;  // compact JSON of the swipe: a change is a new swipe
+};
+
+// Bounds of the camera library's HTTP and FTP requests.
+struct RigTransfer {
+    int connectTimeoutMs = 10000;
+    int timeoutMs = 120000;
+};
+
 struct FailureSwitch {
     bool always = false;
     QVector<int> cameras;
@@ -69,7 +114,11 @@ struct RigState {
     int audioDevices = 1;
     std::optional<RigLiveness> liveness;
     std::optional<RigIcCard> icCard;
+    std::optional<RigIdCard> idCard;
+    std::optional<RigSwipe> swipe;
     QMap<QString, FailureSwitch> failures;
+    std::optional<RigPenPad> penPad;
+    RigTransfer transfer;
 
     const RigCamera *camera(int index) const;
     // camera < 0: the call concerns no camera, so only an `always` switch applies.
