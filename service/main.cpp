@@ -77,6 +77,9 @@ int main(int argc, char *argv[])
 
     channel.registerObject(QStringLiteral("dialog"), &bridge);
 
+    // A page that goes away without "closeSignal" still releases the cameras.
+    QObject::connect(&clientWrapper, &WebSocketClientWrapper::lastClientDisconnected, &engine,
+                     &quorl_socket::lastPageDisconnected);
     QObject::connect(&terminationSignals, &TerminationSignals::exitRequested, &engine, &quorl_socket::on_exitAppAction);
 
     startCompanion();
