@@ -9,7 +9,7 @@
 
 namespace {
 
-enum MessageType { kInvokeMethod = 6, kConnectToSignal = 7, kResponse = 10 };
+enum MessageType { kInit = 3, kInvokeMethod = 6, kConnectToSignal = 7, kResponse = 10 };
 
 // Signal frames end in ...,"signal":N,"type":1} (the channel writes keys in order);
 // reading them from the end spares parsing the image text.
@@ -58,6 +58,13 @@ bool BenchPage::open(const QUrl &url, int timeoutMs)
     connect(&m_socket, &QWebSocket::textMessageReceived, this, &BenchPage::onText, Qt::UniqueConnection);
     m_socket.open(url);
     return waitFor([this] { return m_socket.state() == QAbstractSocket::ConnectedState; }, timeoutMs);
+}
+
+bool BenchPage::init(int timeoutMs)
+{
+    m_lastCall = m_nextId++;
+    send({{"type", kInit}, {"id", m_lastCall}});
+    return waitForResponse(timeoutMs);
 }
 
 void BenchPage::close()

@@ -24,6 +24,8 @@ public:
     explicit BenchPage(const PageClient &directory);
 
     bool open(const QUrl &url, int timeoutMs = 10000);
+    // The channel's handshake: the service routes nothing to a page before it.
+    bool init(int timeoutMs = 10000);
     void close();
     bool connectSignal(const QString &name);
     // The text of an invoke frame of the method, with a new request id.

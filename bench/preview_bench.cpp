@@ -205,7 +205,7 @@ public:
         directory.close();
         for (int i = 0; i < pageCount; ++i) {
             m_pages.push_back(std::make_unique<BenchPage>(directory));
-            if (!m_pages.back()->open(m_service.url()))
+            if (!m_pages.back()->open(m_service.url()) || !m_pages.back()->init())
                 return false;
             m_pages.back()->connectSignal(QStringLiteral("sendPrintInfo"));
             for (const QString &signal : previewSignals())

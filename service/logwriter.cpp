@@ -24,7 +24,7 @@ namespace {
 // say) are dropped, never written into the middle of what is being written.
 thread_local bool t_writingLines = false;
 
-// On a processor that never idles the callers write the queue themselves, a few milliseconds
+// Should the writer fall behind, the callers write the queue themselves, a few milliseconds
 // at a time.
 const size_t kMostQueuedLines = 256;
 
@@ -149,11 +149,10 @@ private:
 
     void run()
     {
-        // The writer runs when the processor has nothing else to do: on a busy or single
-        // processor the lines wait until the reply that logged them has gone out. Should
-        // the processor never idle, the queue's bound makes the loggers write themselves.
-        const sched_param idle{};
-        pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+        // A batch thread does not preempt the thread that woke it: on a busy processor the
+        // caller goes on with its request and writes what is left itself before its reply.
+        const sched_param batch{};
+        pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
         t_writingLines = true;
         for (;;) {
             {

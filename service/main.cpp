@@ -2,6 +2,7 @@
 #include "configvalues.h"
 #include "loghandler.h"
 #include "logpruning.h"
+#include "logwriter.h"
 #include "originpolicy.h"
 #include "quorl_socket.h"
 #include "registerclass.h"
@@ -10,6 +11,7 @@
 #include "websocketclientwrapper.h"
 #include "websockettransport.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QHostAddress>
 #include <QWebChannel>
@@ -34,6 +36,10 @@ int main(int argc, char *argv[])
 
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
+    // The log writer's thread writes a request's lines while the request runs on; before the
+    // event loop waits again (and sends the reply) the lines are in the file, so whoever gets
+    // a reply finds its log lines written.
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &flushLog);
 
     SingleInstanceLock instanceLock;
     if (!instanceLock.tryLock())
