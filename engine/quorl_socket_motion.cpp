@@ -23,7 +23,8 @@ void QUORL_CALL quorl_socket::Motion::motionSeen(QuorlVideo video, int, void *us
 void QUORL_CALL quorl_socket::Motion::hidKeyPressed(int key, void *user)
 {
     if (key > 0)
-        emit static_cast<quorl_socket *>(user)->s_sendPrintInfo(QStringLiteral("hidDevCallback:") + QString::number(key));
+        emit static_cast<quorl_socket *>(user)->s_sendPrintInfo(QStringLiteral("hidDevCallback:")
+                                                                + QString::number(key));
 }
 
 // Only the primary video that detection was switched on for counts: an event that

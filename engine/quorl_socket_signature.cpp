@@ -119,9 +119,9 @@ QString quorl_socket::Signature::collect(const SigningLayout &layout) const
     control->dynamicCall(setButton, 2, QStringLiteral("重签"), layout.buttons[2].x(), layout.buttons[2].y(),
                          buttonWidth, buttonHeight);
     control->dynamicCall("SetTimeout(int)", signingTimeout);
-    const QVariant result = control->dynamicCall("StartSignature(const QString&, int, int,int, int)",
-                                                 QStringLiteral("手写签字"), window.x(), window.y(), window.width(),
-                                                 window.height());
+    const QVariant result =
+        control->dynamicCall("StartSignature(const QString&, int, int,int, int)", QStringLiteral("手写签字"),
+                             window.x(), window.y(), window.width(), window.height());
 
     bool isNumber = false;
     const int signing = result.toInt(&isNumber);

@@ -13,7 +13,8 @@ namespace quorl::dll {
 // The camera device's buttons: while initialised, each change of the rig's presses entry presses
 // its keys in order, called back from the buttons' own thread. Initialising again replaces the
 // callback; no callback follows deinit()'s return.
-class HidButtons {
+class HidButtons
+{
 public:
     static HidButtons &instance();
 

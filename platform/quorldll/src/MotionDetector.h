@@ -20,7 +20,8 @@ namespace quorl::dll {
 // entry's latency. Enabling a video again replaces its callback. An event already detected is
 // still delivered when its video is released meanwhile, as a device's queued event would be; only
 // disable() cancels it, and no callback of that video follows disable()'s return.
-class MotionDetector {
+class MotionDetector
+{
 public:
     static MotionDetector &instance();
 
@@ -31,12 +32,14 @@ public:
     void forget(QuorlVideo video);
 
 private:
-    struct Registration {
+    struct Registration
+    {
         int camera;
         QuorlVideoCallback callback;
         void *user;
     };
-    struct Event {
+    struct Event
+    {
         QuorlVideo video;
         Registration registration;
         std::chrono::steady_clock::time_point due;

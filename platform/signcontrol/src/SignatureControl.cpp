@@ -105,8 +105,7 @@ QVariant SignatureControl::saveSignature(const QString &path) const
 {
     if (m_signature.isNull())
         return false;
-    QImageWriter writer(QDir::fromNativeSeparators(QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'))),
-                        "PNG");
+    QImageWriter writer(QDir::fromNativeSeparators(QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'))), "PNG");
     return writer.write(m_signature);
 }
 

@@ -15,8 +15,10 @@ namespace quorl::signcontrol {
 class SignatureWindow;
 
 // The values the set-up methods gave, read by the window when the signing starts.
-struct SigningSetup {
-    struct Button {
+struct SigningSetup
+{
+    struct Button
+    {
         QString text;
         QRect geometry;  // in the window
     };
@@ -37,7 +39,8 @@ struct SigningSetup {
 enum SigningResult { Confirmed = 0, Cancelled = 1, TimedOut = 2 };
 
 // The control: its methods by their exact signature texts.
-class SignatureControl {
+class SignatureControl
+{
 public:
     SignatureControl();
     ~SignatureControl();

@@ -15,7 +15,8 @@ namespace {
 
 const char signatureControlClass[] = "{22F1AC1E-518D-4C33-9A3F-56C8F88F98CB}";
 
-struct ControlEntry : rig::HandleTable::Object {
+struct ControlEntry : rig::HandleTable::Object
+{
 };
 
 // Arguments as the trace shows them; long texts by their length only.
@@ -68,7 +69,8 @@ QVariant SignatureControlHost::dynamicCall(const char *function, const QVariant 
     QVariantList arguments{var1, var2, var3, var4, var5, var6, var7, var8};
     while (!arguments.isEmpty() && !arguments.last().isValid())
         arguments.removeLast();
-    std::string shown = rig::HandleTable::instance().describe(m_handle) + ", " + rig::trace::quoted(QString::fromUtf8(function));
+    std::string shown =
+        rig::HandleTable::instance().describe(m_handle) + ", " + rig::trace::quoted(QString::fromUtf8(function));
     for (const QVariant &argument : arguments)
         shown += ", " + describe(argument);
     Call call("SignatureControlHost::dynamicCall", {shown});

@@ -16,7 +16,8 @@ namespace quorl::signcontrol {
 
 namespace {
 
-struct WindowEntry : rig::HandleTable::Object {
+struct WindowEntry : rig::HandleTable::Object
+{
 };
 
 enum ButtonIndex { ConfirmButton = 0, CancelButton = 1, SignAgainButton = 2 };

@@ -32,7 +32,7 @@ int pressesDelivered(const CameraRig &rig)
     return rig.traceLines().filter(QStringLiteral("callback hidButton(")).size();
 }
 
-} // namespace
+}  // namespace
 
 void HidButtonsTest::keysReachThePage_data()
 {

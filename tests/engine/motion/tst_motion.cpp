@@ -53,7 +53,7 @@ QString savedPath(const QString &reply)
     return reply.startsWith(tag) ? reply.mid(tag.size()) : QString();
 }
 
-} // namespace
+}  // namespace
 
 void MotionTest::motionTakesAndSavesAStill()
 {
@@ -110,9 +110,9 @@ void MotionTest::switchingWithoutAVideoOrWhenRefused_data()
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<int>("libraryCalls");
     QTest::newRow("no primary video") << "" << QJsonObject() << QStringList() << 0;
-    QTest::newRow("the library refuses")
-        << "two" << QJsonObject{{"fail", QJsonObject{{"QuorlVideo_EnableMoveDetec", true}}}}
-        << QStringList({"SetMoveDetec_fail", "SetMoveDetecOff"}) << 2;
+    QTest::newRow("the library refuses") << "two"
+                                         << QJsonObject{{"fail", QJsonObject{{"QuorlVideo_EnableMoveDetec", true}}}}
+                                         << QStringList({"SetMoveDetec_fail", "SetMoveDetecOff"}) << 2;
 }
 
 void MotionTest::switchingWithoutAVideoOrWhenRefused()
@@ -141,8 +141,10 @@ void MotionTest::eventOfAVideoGoneIsDropped_data()
     QTest::addColumn<QString>("method");
     QTest::addColumn<QString>("argument");
     QTest::addColumn<int>("videosAfter");
-    QTest::newRow("the page closes the video") << "get_actionType" << "closePriVideo" << 0;
-    QTest::newRow("the page replaces the video") << "devChanged" << "primaryDev_:YUY2" << 1;
+    QTest::newRow("the page closes the video") << "get_actionType"
+                                               << "closePriVideo" << 0;
+    QTest::newRow("the page replaces the video") << "devChanged"
+                                                 << "primaryDev_:YUY2" << 1;
 }
 
 // The library detected motion just before the video went; the event comes after.
@@ -192,7 +194,8 @@ void MotionTest::stillThatCannotBeTakenChangesNothing()
 
     rig.write(motionCameras(), withEntries(motion(1), {{"fail", QJsonObject{{"QuorlVideo_CreateImage", true}}}}));
     QTRY_COMPARE_WITH_TIMEOUT(motionCallbacks(rig), 1, 5000);
-    QTRY_VERIFY(!rig.traceFrom("callback motion(").filter(QRegularExpression("QuorlVideo_CreateImage\\(.*= null$")).isEmpty());
+    QTRY_VERIFY(
+        !rig.traceFrom("callback motion(").filter(QRegularExpression("QuorlVideo_CreateImage\\(.*= null$")).isEmpty());
     QVERIFY(page->call("get_actionType", {"getVersion"}));
     QCOMPARE(page->signalCount(photos), 0);
     QCOMPARE(replies(*page).size(), 1);

@@ -44,18 +44,20 @@ QJsonObject customer(const QJsonObject &entry)
 QStringList signingCalls(const Layout &layout, int signingResult)
 {
     const QStringList texts{"确认", "取消", "重签"};
-    QStringList calls{control + "\"MouseEnable(int)\", 1) = true",
-                      control + "\"SetPenWidth(int)\", 10) = true",
-                      control + "\"SetBkColor(int)\", 16777215) = true",
-                      control + "\"SetPenColor(int)\", 1) = true",
-                      control + "\"SetButtonFontSize(int)\", 25) = true",
-                      control
-                          + QStringLiteral("\"SetSignatureFrame(int, int, int, int, int, int)\", 1, 1, %1, %2, 2, 65793) = true")
-                                .arg(layout.frame.width())
-                                .arg(layout.frame.height())};
+    QStringList calls{
+        control + "\"MouseEnable(int)\", 1) = true",
+        control + "\"SetPenWidth(int)\", 10) = true",
+        control + "\"SetBkColor(int)\", 16777215) = true",
+        control + "\"SetPenColor(int)\", 1) = true",
+        control + "\"SetButtonFontSize(int)\", 25) = true",
+        control
+            + QStringLiteral("\"SetSignatureFrame(int, int, int, int, int, int)\", 1, 1, %1, %2, 2, 65793) = true")
+                  .arg(layout.frame.width())
+                  .arg(layout.frame.height())};
     for (int i = 0; i < 3; ++i) {
         calls << control
-                     + QStringLiteral("\"SetButton(int, const QString&, int, int,int, int)\", %1, \"%2\", %3, %4, 120, 70) = true")
+                     + QStringLiteral(
+                           "\"SetButton(int, const QString&, int, int,int, int)\", %1, \"%2\", %3, %4, 120, 70) = true")
                            .arg(i)
                            .arg(texts[i])
                            .arg(layout.buttons[i].x())
@@ -64,7 +66,8 @@ QStringList signingCalls(const Layout &layout, int signingResult)
     const QRect &w = layout.window;
     calls << control + "\"SetTimeout(int)\", 60) = true"
           << control
-                 + QStringLiteral("\"StartSignature(const QString&, int, int,int, int)\", \"手写签字\", %1, %2, %3, %4) = %5")
+                 + QStringLiteral(
+                       "\"StartSignature(const QString&, int, int,int, int)\", \"手写签字\", %1, %2, %3, %4) = %5")
                        .arg(w.x())
                        .arg(w.y())
                        .arg(w.width())
@@ -94,7 +97,7 @@ QString signatureFile(CameraRig &rig)
     return rig.service().homeDir() + QStringLiteral("/scanPhoto/test1.png");
 }
 
-} // namespace
+}  // namespace
 
 void SignatureTest::windowLayout_data()
 {
@@ -105,21 +108,26 @@ void SignatureTest::windowLayout_data()
     QTest::addColumn<QList<QPoint>>("buttons");
 
     const QList<QPoint> defaultButtons{{420, 590}, {240, 590}, {60, 590}};
-    QTest::newRow("page-given") << "100*50" << "600*300" << QRect(100, 50, 600, 300) << QSize(592, 185)
+    QTest::newRow("page-given") << "100*50"
+                                << "600*300" << QRect(100, 50, 600, 300) << QSize(592, 185)
                                 << QList<QPoint>{{60, 190}, {240, 190}, {420, 190}};
     QTest::newRow("too wide and too low, pushed onto the screen")
-        << "300*750" << "2000*100" << QRect(0, 600, 1280, 200) << QSize(1272, 85)
-        << QList<QPoint>{{230, 90}, {580, 90}, {930, 90}};
-    QTest::newRow("too narrow and too high") << "0*0" << "400*900" << QRect(0, 0, 530, 800) << QSize(522, 685)
-                                             << QList<QPoint>{{42, 690}, {204, 690}, {366, 690}};
-    QTest::newRow("negative position kept") << "-20*-20" << "600*300" << QRect(-20, -20, 600, 300)
-                                            << QSize(592, 185) << QList<QPoint>{{60, 190}, {240, 190}, {420, 190}};
-    QTest::newRow("numbers that are no numbers") << "a*b" << "x*y" << QRect(0, 0, 530, 200) << QSize(522, 85)
-                                                 << QList<QPoint>{{42, 90}, {204, 90}, {366, 90}};
+        << "300*750"
+        << "2000*100" << QRect(0, 600, 1280, 200) << QSize(1272, 85) << QList<QPoint>{{230, 90}, {580, 90}, {930, 90}};
+    QTest::newRow("too narrow and too high")
+        << "0*0"
+        << "400*900" << QRect(0, 0, 530, 800) << QSize(522, 685) << QList<QPoint>{{42, 690}, {204, 690}, {366, 690}};
+    QTest::newRow("negative position kept") << "-20*-20"
+                                            << "600*300" << QRect(-20, -20, 600, 300) << QSize(592, 185)
+                                            << QList<QPoint>{{60, 190}, {240, 190}, {420, 190}};
+    QTest::newRow("numbers that are no numbers")
+        << "a*b"
+        << "x*y" << QRect(0, 0, 530, 200) << QSize(522, 85) << QList<QPoint>{{42, 90}, {204, 90}, {366, 90}};
     QTest::newRow("only the size is a pair: default")
-        << "100" << "600*300" << QRect(680, 100, 590, 690) << QSize(582, 585) << defaultButtons;
-    QTest::newRow("no arguments: default") << "" << "" << QRect(680, 100, 590, 690) << QSize(582, 585)
-                                           << defaultButtons;
+        << "100"
+        << "600*300" << QRect(680, 100, 590, 690) << QSize(582, 585) << defaultButtons;
+    QTest::newRow("no arguments: default") << ""
+                                           << "" << QRect(680, 100, 590, 690) << QSize(582, 585) << defaultButtons;
 }
 
 void SignatureTest::windowLayout()
@@ -138,8 +146,14 @@ void SignatureTest::windowLayout()
 
     QCOMPARE(controlCalls(rig), signingCalls({window, frame, buttons}, 1) << control + "\"CancelSignature()\") = true");
     QCOMPARE(rig.traceLines().filter(QStringLiteral("signature window shown")).size(), 1);
-    QVERIFY(rig.traceLines().filter(QStringLiteral("signature window shown")).first().endsWith(
-        QStringLiteral(" (%1, %2, %3, %4)").arg(window.x()).arg(window.y()).arg(window.width()).arg(window.height())));
+    QVERIFY(rig.traceLines()
+                .filter(QStringLiteral("signature window shown"))
+                .first()
+                .endsWith(QStringLiteral(" (%1, %2, %3, %4)")
+                              .arg(window.x())
+                              .arg(window.y())
+                              .arg(window.width())
+                              .arg(window.height())));
     verifyNothingLeft(rig, 1);
     QVERIFY(rig.stop());
     QCOMPARE(rig.traceErrors(), QStringList());
@@ -181,10 +195,12 @@ void SignatureTest::confirmedSignatureComesBack()
     QCOMPARE(QFileInfo(file).permissions() & others, QFileDevice::Permissions());
 
     const QStringList calls = controlCalls(rig);
-    QCOMPARE(calls.mid(0, 11), signingCalls({QRect(100, 50, 600, 300), QSize(592, 185), {{60, 190}, {240, 190}, {420, 190}}}, 0));
+    QCOMPARE(calls.mid(0, 11),
+             signingCalls({QRect(100, 50, 600, 300), QSize(592, 185), {{60, 190}, {240, 190}, {420, 190}}}, 0));
     QCOMPARE(calls.mid(11), QStringList({control + "\"SaveSignature(const QString&)\", \"" + file + "\") = true",
-                                         control + QStringLiteral("\"GetBase64Signature()\") = <base64 %1 chars>")
-                                                       .arg(replies(*page).first().size() - replyTag.size()),
+                                         control
+                                             + QStringLiteral("\"GetBase64Signature()\") = <base64 %1 chars>")
+                                                   .arg(replies(*page).first().size() - replyTag.size()),
                                          control + "\"CancelSignature()\") = true"}));
     verifyNothingLeft(rig, 1);
     QVERIFY(rig.stop());

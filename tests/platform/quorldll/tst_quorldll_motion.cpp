@@ -13,12 +13,14 @@ using platformtest::resolutions;
 
 namespace {
 
-struct Callback {
+struct Callback
+{
     int value;
     QuorlVideo video;
 };
 
-struct CallbackLog : platformtest::EventLog<Callback> {
+struct CallbackLog : platformtest::EventLog<Callback>
+{
     static void QUORL_CALL onKey(int key, void *user) { static_cast<CallbackLog *>(user)->add({key, nullptr}); }
     static void QUORL_CALL onMotion(QuorlVideo video, int value, void *user)
     {
@@ -29,9 +31,9 @@ struct CallbackLog : platformtest::EventLog<Callback> {
 QJsonObject counter(const QJsonObject &extra = {})
 {
     const QJsonObject sizes = resolutions(QStringLiteral("MJPG"), {{160, 120}});
-    QJsonObject rig{{QStringLiteral("cameras"),
-                     QJsonArray{camera(QStringLiteral("A"), 1, QStringLiteral("#3050c8"), sizes),
-                                camera(QStringLiteral("B"), 2, QStringLiteral("#30a050"), sizes)}}};
+    QJsonObject rig{
+        {QStringLiteral("cameras"), QJsonArray{camera(QStringLiteral("A"), 1, QStringLiteral("#3050c8"), sizes),
+                                               camera(QStringLiteral("B"), 2, QStringLiteral("#30a050"), sizes)}}};
     for (auto it = extra.begin(); it != extra.end(); ++it)
         rig.insert(it.key(), it.value());
     return rig;
@@ -51,7 +53,8 @@ QJsonObject presses(const QList<int> &keys)
     for (int key : keys)
         list.append(key);
     static int seq = 0;
-    return counter({{QStringLiteral("hidButtons"), QJsonObject{{QStringLiteral("keys"), list}, {QStringLiteral("seq"), ++seq}}}});
+    return counter(
+        {{QStringLiteral("hidButtons"), QJsonObject{{QStringLiteral("keys"), list}, {QStringLiteral("seq"), ++seq}}}});
 }
 
 QList<int> values(const CallbackLog &log)
@@ -64,7 +67,8 @@ QList<int> values(const CallbackLog &log)
 
 }  // namespace
 
-class TestQuorlDllMotion : public CameraTestCase {
+class TestQuorlDllMotion : public CameraTestCase
+{
     Q_OBJECT
 
 private slots:
