@@ -8,7 +8,6 @@
 #include "ui_quorl_socket.h"
 #include "viewtexts.h"
 
-#include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QTimer>
 
@@ -58,6 +57,8 @@ quorl_socket::quorl_socket(QWidget *parent)
     connect(closeTimer, SIGNAL(timeout()), this, SLOT(on_timerout()));
     videoUploadManager = new QNetworkAccessManager(this);
     imageUploadManager = new QNetworkAccessManager(this);
+    connect(videoUploadManager, SIGNAL(finished(QNetworkReply *)), this, SLOT(oneProcessFinished(QNetworkReply *)));
+    connect(imageUploadManager, SIGNAL(finished(QNetworkReply *)), this, SLOT(oneProcessFinished2(QNetworkReply *)));
 
     creatSystemTray();
 
@@ -86,10 +87,6 @@ quorl_socket::~quorl_socket()
     videoUploadManager = nullptr;
     delete imageUploadManager;
     imageUploadManager = nullptr;
-    delete videoMultiPart;
-    videoMultiPart = nullptr;
-    delete imageMultiPart;
-    imageMultiPart = nullptr;
 
     closeTimer->stop();
     delete closeTimer;
@@ -100,6 +97,8 @@ quorl_socket::~quorl_socket()
     // The fingerprint reader calls back into the engine from its own thread.
     stopBiokey();
 
+    // A recording pending upload is not sent from here: the event loop has ended, so no call
+    // could wait for the terminal service, and the upload managers are gone.
     stopRecording(priVideoCap);
     stopRecording(subVideoCap);
 
@@ -129,6 +128,9 @@ quorl_socket::~quorl_socket()
     deinitMagneticCard();
     stopOcr();
 
+    // PDF and file jobs call the camera library: they end before it does.
+    stopFileJobs();
+
     QuorlGlobal_DeinitFaceDetect();
     QuorlGlobal_DeinitDevs();
     ENGINE_LOG << "QuorlGlobal_DeinitDevs";
@@ -150,8 +152,11 @@ HandlerEnd quorl_socket::pageClosing(const Request &)
     stopMotionDetection();
     stopHidButtons();
 
+    ++pageCloses;
     stopRecording(priVideoCap);
+    uploadPendingRecording(Side::Primary);
     stopRecording(subVideoCap);
+    uploadPendingRecording(Side::Secondary);
 
     toggleMap.clear();
     pdfImageList.clear();
