@@ -169,10 +169,31 @@ public slots:
 
 private:
     struct Stills;
+    // The page's DPI and one-shot quality choice, for every still that takes them.
+    void applyStillSettings(QuorlImage image);
     HandlerEnd savePhoto(const Request &request);
     HandlerEnd delBkColor(const Request &request);
     HandlerEnd delBkColorOff(const Request &request);
     HandlerEnd setImageProperty(const Request &request);
+
+    // ---- Image composition (quorl_socket_composition.cpp)
+private:
+    struct Composition;
+    HandlerEnd imageBothBlend(const Request &request);
+    HandlerEnd imageBlend(const Request &request);
+    HandlerEnd liftSizeBlend(const Request &request);
+    HandlerEnd imageWhiten(const Request &request);
+    HandlerEnd bookFlat(const Request &request);
+
+    // ---- Date and text overlays on videos and stills (quorl_socket_overlays.cpp)
+private:
+    struct Overlays;
+    HandlerEnd switchSideDate(const Request &request);
+    HandlerEnd switchSideWord(const Request &request);
+    HandlerEnd switchBothDates(const Request &request);
+    HandlerEnd switchBothWords(const Request &request);
+    HandlerEnd setTextPhoto(const Request &request);
+    HandlerEnd setFontProperty(const Request &request);
 
     // ---- Deskew, filters and rotation of the primary video (quorl_socket_videoeffects.cpp)
 private:

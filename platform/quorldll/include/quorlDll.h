@@ -261,6 +261,9 @@ QUORL_API int QUORL_CALL QuorlImage_Blend(QuorlImage destination, QuorlRect dest
 /* The paper (the colour most corners share) turns white; the other arguments are recorded only. */
 QUORL_API int QUORL_CALL QuorlImage_Whiten(QuorlImage image, int mode, int background, float strength,
                                           int radius, int level);
+/* Size in pixels; 0 for a handle that is no image. */
+QUORL_API int QUORL_CALL QuorlImage_GetWidth(QuorlImage image);
+QUORL_API int QUORL_CALL QuorlImage_GetHeight(QuorlImage image);
 /* The rig's pictures are never skewed: the image stays as it is. */
 QUORL_API int QUORL_CALL QuorlImage_Deskew(QuorlImage image, int flags);
 /* The spread in the input file is cut into its left and right page, written to the two output

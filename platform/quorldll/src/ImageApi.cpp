@@ -146,3 +146,17 @@ QUORL_API int QUORL_CALL QuorlImage_Deskew(QuorlImage handle, int flags)
     Call call("QuorlImage_Deskew", {nameOf(handle), number(flags)});
     return call.answer(lookup<Image>(handle, call) ? 1 : 0);
 }
+
+QUORL_API int QUORL_CALL QuorlImage_GetWidth(QuorlImage handle)
+{
+    Call call("QuorlImage_GetWidth", {nameOf(handle)});
+    const auto image = lookup<Image>(handle, call);
+    return call.answer(image ? image->copy().width() : 0);
+}
+
+QUORL_API int QUORL_CALL QuorlImage_GetHeight(QuorlImage handle)
+{
+    Call call("QuorlImage_GetHeight", {nameOf(handle)});
+    const auto image = lookup<Image>(handle, call);
+    return call.answer(image ? image->copy().height() : 0);
+}
