@@ -163,8 +163,8 @@ HandlerEnd quorl_socket::liftSizeBlend(const Request &request)
     const OwnedImage image(QuorlGlobal_CreateImageFromFile(libraryText(sourcePath), 0));
     if (!image)
         return HandlerEnd::Finished;
-    const QPoint at = request.type3.contains(QLatin1Char('*')) ? parsePairArgument(request.type3).point()
-                                                               : defaultLiftPosition;
+    const QPoint at =
+        request.type3.contains(QLatin1Char('*')) ? parsePairArgument(request.type3).point() : defaultLiftPosition;
     QSize size = imageSize(image.get());
     bool placed = true;
     if (request.type4.contains(QLatin1Char('*'))) {

@@ -33,8 +33,8 @@ std::optional<QPoint> namedPosition(const QString &name, bool primary, int width
         bool bottom;
     };
     static constexpr Place places[] = {
-        {"top1", 0, false},    {"top2", 1, false},    {"top3", 2, false},
-        {"bottom1", 0, true},  {"bottom2", 1, true},  {"bottom3", 2, true},
+        {"top1", 0, false},   {"top2", 1, false},   {"top3", 2, false},
+        {"bottom1", 0, true}, {"bottom2", 1, true}, {"bottom3", 2, true},
     };
     for (const Place &place : places) {
         if (name != QLatin1String(place.name))
@@ -67,8 +67,7 @@ struct quorl_socket::Overlays
 // Every overlay gets a font of its own; the library keeps what it needs of it.
 OwnedFont quorl_socket::Overlays::makeFont() const
 {
-    return OwnedFont(
-        QuorlGlobal_CreateTypeface(engine.fontSize, engine.fontSize, 0, 0, 2, 0, 0, 0, overlayFace));
+    return OwnedFont(QuorlGlobal_CreateTypeface(engine.fontSize, engine.fontSize, 0, 0, 2, 0, 0, 0, overlayFace));
 }
 
 void quorl_socket::Overlays::enable(Kind kind, QuorlVideo video, QPoint at, int colour, const QString &text) const
@@ -99,8 +98,7 @@ HandlerEnd quorl_socket::Overlays::switchSide(Kind kind, const Request &request)
         disable(kind, video);
         return HandlerEnd::Finished;
     }
-    enable(kind, video, parsePointArgument(request.type2).point(), request.type3.toInt(),
-           watermarkText(request.type4));
+    enable(kind, video, parsePointArgument(request.type2).point(), request.type3.toInt(), watermarkText(request.type4));
     return HandlerEnd::Finished;
 }
 

@@ -54,7 +54,7 @@ QUORL_API QuorlImage QUORL_CALL QuorlGlobal_CreateImageFromFile(const char16_t *
 }
 
 QUORL_API int QUORL_CALL QuorlImage_Blend(QuorlImage destination, QuorlRect destinationRect, QuorlImage source,
-                                         QuorlRect sourceRect, int mode, int opacity)
+                                          QuorlRect sourceRect, int mode, int opacity)
 {
     Call call("QuorlImage_Blend", {nameOf(destination), describeRect(destinationRect), nameOf(source),
                                    describeRect(sourceRect), number(mode), number(opacity)});
@@ -76,7 +76,7 @@ QUORL_API int QUORL_CALL QuorlImage_Blend(QuorlImage destination, QuorlRect dest
 }
 
 QUORL_API int QUORL_CALL QuorlGlobal_BookAutoFlat(const char16_t *input, const char16_t *leftOutput,
-                                                 const char16_t *rightOutput, int mode, int option)
+                                                  const char16_t *rightOutput, int mode, int option)
 {
     Call call("QuorlGlobal_BookAutoFlat", {rig::trace::quoted(input), rig::trace::quoted(leftOutput),
                                            rig::trace::quoted(rightOutput), number(mode), number(option)});

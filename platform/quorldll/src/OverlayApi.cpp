@@ -29,12 +29,12 @@ VideoOverlays::Overlay overlayOf(const Font &font, int x, int y, int colour, con
 }  // namespace
 
 QUORL_API QuorlFont QUORL_CALL QuorlGlobal_CreateTypeface(int height, int width, int escapement, int orientation,
-                                                         int weight, int italic, int underline, int strikeOut,
-                                                         const char16_t *face)
+                                                          int weight, int italic, int underline, int strikeOut,
+                                                          const char16_t *face)
 {
     Call call("QuorlGlobal_CreateTypeface",
-              {number(height), number(width), number(escapement), number(orientation), number(weight),
-               number(italic), number(underline), number(strikeOut), rig::trace::quoted(face)});
+              {number(height), number(width), number(escapement), number(orientation), number(weight), number(italic),
+               number(underline), number(strikeOut), rig::trace::quoted(face)});
     Typeface typeface{height, width, weight, textOf(face)};
     return answerHandle(call, give(std::make_shared<Font>(std::move(typeface)), call.function()));
 }
@@ -46,7 +46,7 @@ QUORL_API int QUORL_CALL QuorlFont_Release(QuorlFont font)
 }
 
 QUORL_API int QUORL_CALL QuorlVideo_EnableDate(QuorlVideo handle, QuorlFont fontHandle, int x, int y, int color,
-                                              int option)
+                                               int option)
 {
     Call call("QuorlVideo_EnableDate",
               {nameOf(handle), nameOf(fontHandle), number(x), number(y), number(color), number(option)});
@@ -69,10 +69,10 @@ QUORL_API int QUORL_CALL QuorlVideo_DisableDate(QuorlVideo handle)
 }
 
 QUORL_API int QUORL_CALL QuorlVideo_EnableAddText(QuorlVideo handle, QuorlFont fontHandle, int x, int y,
-                                                 const char16_t *text, int color, int option)
+                                                  const char16_t *text, int color, int option)
 {
-    Call call("QuorlVideo_EnableAddText", {nameOf(handle), nameOf(fontHandle), number(x), number(y),
-                                           shownText(text), number(color), number(option)});
+    Call call("QuorlVideo_EnableAddText", {nameOf(handle), nameOf(fontHandle), number(x), number(y), shownText(text),
+                                           number(color), number(option)});
     const auto video = lookup<Video>(handle, call);
     const auto font = lookup<Font>(fontHandle, call);
     if (!video || !font)
@@ -92,7 +92,7 @@ QUORL_API int QUORL_CALL QuorlVideo_DisableAddText(QuorlVideo handle)
 }
 
 QUORL_API int QUORL_CALL QuorlImage_DrawText(QuorlImage handle, QuorlFont fontHandle, int x, int y,
-                                            const char16_t *text, int color, int option)
+                                             const char16_t *text, int color, int option)
 {
     Call call("QuorlImage_DrawText", {nameOf(handle), nameOf(fontHandle), number(x), number(y), shownText(text),
                                       number(color), number(option)});

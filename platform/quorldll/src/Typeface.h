@@ -11,14 +11,16 @@
 namespace quorl::dll {
 
 // What a typeface handle stands for; videos keep their own copy, so the handle may go at once.
-struct Typeface {
+struct Typeface
+{
     int height = 0;  // pixels
     int width = 0;   // recorded only
     int weight = 0;  // 0: normal, 700 and up: bold
     QString family;
 };
 
-struct Font : rig::HandleTable::Object {
+struct Font : rig::HandleTable::Object
+{
     explicit Font(Typeface face)
         : face(std::move(face))
     {
@@ -29,7 +31,8 @@ struct Font : rig::HandleTable::Object {
 template <class T>
 struct KindOf;
 template <>
-struct KindOf<Font> {
+struct KindOf<Font>
+{
     static constexpr const char *name = "font";
     using Handle = QuorlFont;
 };

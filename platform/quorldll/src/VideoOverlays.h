@@ -10,9 +10,11 @@
 namespace quorl::dll {
 
 // The date stamp and the text a video draws into every frame it gives, its stills included.
-class VideoOverlays {
+class VideoOverlays
+{
 public:
-    struct Overlay {
+    struct Overlay
+    {
         Typeface face;
         QPoint at;
         QRgb colour = 0;

@@ -59,7 +59,7 @@ void writeImage(const QString &path, QSize size, const QString &colour)
     QVERIFY(image.save(path, "PNG"));
 }
 
-} // namespace
+}  // namespace
 
 void CompositionTest::bothCamerasSideBySide_data()
 {
@@ -196,24 +196,34 @@ void CompositionTest::liftOntoPage_data()
     QTest::addColumn<QSize>("page");
     QTest::addColumn<QRect>("placed");
 
-    QTest::newRow("narrow: portrait") << "page.png" << QSize(793, 300) << "" << "" << "pageblend.jpg"
-                                      << QSize(794, 1122) << QRect(10, 10, 784, 300);
-    QTest::newRow("wide: landscape") << "page.png" << QSize(794, 300) << "" << "" << "pageblend.jpg"
-                                     << QSize(1122, 794) << QRect(10, 10, 794, 300);
-    QTest::newRow("tall and wide: portrait") << "page.png" << QSize(800, 1000) << "" << "" << "pageblend.jpg"
-                                             << QSize(794, 1122) << QRect(10, 10, 784, 1000);
-    QTest::newRow("scaled to landscape") << "scan.jpg" << QSize(100, 100) << "" << "1000*500" << "scanblend.jpg"
-                                         << QSize(1122, 794) << QRect(10, 10, 1000, 500);
-    QTest::newRow("position") << "page.png" << QSize(100, 50) << "200*300" << "" << "pageblend.jpg"
-                              << QSize(794, 1122) << QRect(200, 300, 100, 50);
-    QTest::newRow("position without a star") << "page.png" << QSize(100, 50) << "200" << "" << "pageblend.jpg"
-                                             << QSize(794, 1122) << QRect(10, 10, 100, 50);
-    QTest::newRow("position y no number") << "page.png" << QSize(100, 50) << "200*y" << "" << "pageblend.jpg"
-                                          << QSize(794, 1122) << QRect(200, 0, 100, 50);
-    QTest::newRow("dot in a folder name") << "scans.2024/page.one.png" << QSize(100, 50) << "" << ""
-                                          << "scans.2024/page.oneblend.jpg" << QSize(794, 1122)
-                                          << QRect(10, 10, 100, 50);
-    QTest::newRow("size that is none") << "page.png" << QSize(100, 50) << "" << "0*50" << "" << QSize() << QRect();
+    QTest::newRow("narrow: portrait") << "page.png" << QSize(793, 300) << ""
+                                      << ""
+                                      << "pageblend.jpg" << QSize(794, 1122) << QRect(10, 10, 784, 300);
+    QTest::newRow("wide: landscape") << "page.png" << QSize(794, 300) << ""
+                                     << ""
+                                     << "pageblend.jpg" << QSize(1122, 794) << QRect(10, 10, 794, 300);
+    QTest::newRow("tall and wide: portrait") << "page.png" << QSize(800, 1000) << ""
+                                             << ""
+                                             << "pageblend.jpg" << QSize(794, 1122) << QRect(10, 10, 784, 1000);
+    QTest::newRow("scaled to landscape") << "scan.jpg" << QSize(100, 100) << ""
+                                         << "1000*500"
+                                         << "scanblend.jpg" << QSize(1122, 794) << QRect(10, 10, 1000, 500);
+    QTest::newRow("position") << "page.png" << QSize(100, 50) << "200*300"
+                              << ""
+                              << "pageblend.jpg" << QSize(794, 1122) << QRect(200, 300, 100, 50);
+    QTest::newRow("position without a star") << "page.png" << QSize(100, 50) << "200"
+                                             << ""
+                                             << "pageblend.jpg" << QSize(794, 1122) << QRect(10, 10, 100, 50);
+    QTest::newRow("position y no number") << "page.png" << QSize(100, 50) << "200*y"
+                                          << ""
+                                          << "pageblend.jpg" << QSize(794, 1122) << QRect(200, 0, 100, 50);
+    QTest::newRow("dot in a folder name")
+        << "scans.2024/page.one.png" << QSize(100, 50) << ""
+        << ""
+        << "scans.2024/page.oneblend.jpg" << QSize(794, 1122) << QRect(10, 10, 100, 50);
+    QTest::newRow("size that is none") << "page.png" << QSize(100, 50) << ""
+                                       << "0*50"
+                                       << "" << QSize() << QRect();
 }
 
 void CompositionTest::liftOntoPage()
@@ -300,8 +310,7 @@ void CompositionTest::bookFlat_data()
 
     const QStringList threeFiles{"in.jpg", "left.jpg", "right.jpg"};
     QTest::newRow("success") << "two" << threeFiles << QStringList{"BookFlat_success!"} << threeFiles;
-    QTest::newRow("empty output") << "two" << QStringList{"in.jpg", "left.jpg", "-"} << QStringList()
-                                  << QStringList();
+    QTest::newRow("empty output") << "two" << QStringList{"in.jpg", "left.jpg", "-"} << QStringList() << QStringList();
     QTest::newRow("empty input") << "two" << QStringList{"-", "left.jpg", "right.jpg"} << QStringList()
                                  << QStringList();
     QTest::newRow("input not writable") << "two" << QStringList{"none/in.jpg", "left.jpg", "right.jpg"}

@@ -65,7 +65,7 @@ QJsonArray largeCameras()
             camera(QStringLiteral("USB视频设备 B"), 2, green, resolutions({{1280, 960}}))};
 }
 
-} // namespace
+}  // namespace
 
 void OverlaysTest::switchesShowInTheNextStill_data()
 {
@@ -132,12 +132,18 @@ void OverlaysTest::namedPositions_data()
     QTest::addColumn<QString>("position");
     QTest::addColumn<QPoint>("primary");
     QTest::addColumn<QPoint>("secondary");
-    QTest::newRow("top1") << "enableDate" << "top1" << QPoint(10, 10) << QPoint(10, 10);
-    QTest::newRow("top2") << "enableWord" << "top2" << QPoint(640, 10) << QPoint(340, 10);
-    QTest::newRow("top3") << "enableDate" << "top3" << QPoint(1280, 10) << QPoint(680, 10);
-    QTest::newRow("bottom1") << "enableWord" << "bottom1" << QPoint(10, 1000) << QPoint(10, 870);
-    QTest::newRow("bottom2") << "enableDate" << "bottom2" << QPoint(640, 1000) << QPoint(340, 870);
-    QTest::newRow("bottom3") << "enableWord" << "bottom3" << QPoint(1280, 1000) << QPoint(680, 870);
+    QTest::newRow("top1") << "enableDate"
+                          << "top1" << QPoint(10, 10) << QPoint(10, 10);
+    QTest::newRow("top2") << "enableWord"
+                          << "top2" << QPoint(640, 10) << QPoint(340, 10);
+    QTest::newRow("top3") << "enableDate"
+                          << "top3" << QPoint(1280, 10) << QPoint(680, 10);
+    QTest::newRow("bottom1") << "enableWord"
+                             << "bottom1" << QPoint(10, 1000) << QPoint(10, 870);
+    QTest::newRow("bottom2") << "enableDate"
+                             << "bottom2" << QPoint(640, 1000) << QPoint(340, 870);
+    QTest::newRow("bottom3") << "enableWord"
+                             << "bottom3" << QPoint(1280, 1000) << QPoint(680, 870);
 }
 
 // Both cameras, primary first; the font is made for each and released at once.
@@ -153,7 +159,8 @@ void OverlaysTest::namedPositions()
     QVERIFY(page);
     const int from = rig.traceLines().size();
     QVERIFY(page->call("get_functionTypes", {command, position, "255", ""}));
-    const QString enable = command == QLatin1String("enableDate") ? "QuorlVideo_EnableDate" : "QuorlVideo_EnableAddText";
+    const QString enable =
+        command == QLatin1String("enableDate") ? "QuorlVideo_EnableDate" : "QuorlVideo_EnableAddText";
     const QString text = command == QLatin1String("enableDate") ? "" : "<text 12 bytes>, ";
     const auto shape = [&](QPoint at) {
         return QStringLiteral("%1, %2, ").arg(at.x()).arg(at.y()) + text + QStringLiteral("255, 0");
@@ -208,8 +215,8 @@ void OverlaysTest::fontSize()
     QVERIFY(page->call("get_functionTypes", {"enableWord", "bottom1", "255", ""}));
     const QStringList fonts = traceCalls(rig, {"QuorlGlobal_CreateTypeface"}, from);
     QCOMPARE(fonts.size(), 2);
-    QVERIFY2(fonts.first().startsWith(QStringLiteral("QuorlGlobal_CreateTypeface(%1, %1, 0, 0, 2, 0, 0, 0, \"微软雅黑\")")
-                                          .arg(expected)),
+    QVERIFY2(fonts.first().startsWith(
+                 QStringLiteral("QuorlGlobal_CreateTypeface(%1, %1, 0, 0, 2, 0, 0, 0, \"微软雅黑\")").arg(expected)),
              qPrintable(fonts.first()));
     QCOMPARE(callArguments(rig, "QuorlVideo_EnableAddText", from).first(),
              QStringLiteral("10, %1, <text 12 bytes>, 255, 0").arg(1080 - expected - 20));
@@ -221,8 +228,10 @@ void OverlaysTest::watermarkText_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("default") << "" << "<text 12 bytes>";
-    QTest::newRow("page's text") << "AB" << "<text 2 bytes>";
+    QTest::newRow("default") << ""
+                             << "<text 12 bytes>";
+    QTest::newRow("page's text") << "AB"
+                                 << "<text 2 bytes>";
 }
 
 // A point without "*" gives x and y alike.
@@ -249,12 +258,15 @@ void OverlaysTest::textStills_data()
     QTest::addColumn<bool>("priHasText");
     QTest::addColumn<bool>("subSaved");
     QTest::addColumn<bool>("subHasText");
-    QTest::newRow("primary, both cameras")
-        << "setTextPhotoPriDev" << "two" << "send_priPhotoData" << true << true << true << false;
-    QTest::newRow("primary, secondary camera only")
-        << "setTextPhotoPriDev" << "sub" << "" << false << false << true << false;
-    QTest::newRow("secondary leaves the primary still")
-        << "setTextPhotoSubDev" << "two" << "send_subPhotoData" << true << false << true << true;
+    QTest::newRow("primary, both cameras") << "setTextPhotoPriDev"
+                                           << "two"
+                                           << "send_priPhotoData" << true << true << true << false;
+    QTest::newRow("primary, secondary camera only") << "setTextPhotoPriDev"
+                                                    << "sub"
+                                                    << "" << false << false << true << false;
+    QTest::newRow("secondary leaves the primary still") << "setTextPhotoSubDev"
+                                                        << "two"
+                                                        << "send_subPhotoData" << true << false << true << true;
 }
 
 // Which slots a text still fills, seen through the save actions afterwards. Before
