@@ -130,10 +130,11 @@ QUORL_API int QUORL_CALL QuorlImage_Save(QuorlImage handle, const char16_t *path
 }
 
 QUORL_API int QUORL_CALL QuorlImage_Whiten(QuorlImage handle, int mode, int background, float strength, int radius,
-                                          int level)
+                                           int level)
 {
-    Call call("QuorlImage_Whiten", {nameOf(handle), number(mode), number(background),
-                                    QString::number(static_cast<double>(strength)).toStdString(), number(radius), number(level)});
+    Call call("QuorlImage_Whiten",
+              {nameOf(handle), number(mode), number(background),
+               QString::number(static_cast<double>(strength)).toStdString(), number(radius), number(level)});
     const auto image = lookup<Image>(handle, call);
     if (!image)
         return call.answer(0);
