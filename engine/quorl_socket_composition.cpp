@@ -50,8 +50,8 @@ QSize liftCanvasSize(QSize placed)
 QString liftOutputPath(const QString &sourcePath)
 {
     const QFileInfo source(sourcePath);
-    return QDir::toNativeSeparators(source.path() + QLatin1Char('/') + source.completeBaseName()
-                                    + QStringLiteral("blend.jpg"));
+    const QString folder = sourcePath.left(sourcePath.size() - source.fileName().size());
+    return folder + source.completeBaseName() + QStringLiteral("blend.jpg");
 }
 
 }  // namespace
