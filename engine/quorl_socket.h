@@ -19,6 +19,7 @@ class QAction;
 class QMenu;
 class QNetworkAccessManager;
 class QNetworkReply;
+class QThread;
 class QTimer;
 class blendPDFThread;
 class customThread;
@@ -254,6 +255,16 @@ private:
     HandlerEnd ftpUpload(const Request &request);
     HandlerEnd createFTPDir(const Request &request);
 
+    // ---- PDF composition and base64 file transfer (quorl_socket_filetransfer.cpp)
+private:
+    struct FileTransfer;
+    HandlerEnd sendPdfImagePath(const Request &request);
+    HandlerEnd composePdf(const Request &request);
+    HandlerEnd getFileBase64(const Request &request);
+    HandlerEnd deleteFile(const Request &request);
+    // Ends every job and waits, bounded, for the running one: jobs call the camera library.
+    void stopFileJobs();
+
     // ---- Tray menu, start-at-login and exit (quorl_socket_tray.cpp)
 public slots:
     void appSelf_starting(bool on);
@@ -311,6 +322,8 @@ private:
     QStringList pdfImageList;
     QPointer<blendPDFThread> pdfThread;
     QPointer<getFileBase64Thread> base64Thread;
+    // PDF and file jobs in request order, owned here until they end; the first one runs.
+    QList<QThread *> fileJobs;
     int ocrProgress = 0;
     int blendStep = 0;
     bool devsInited = false;
