@@ -1,6 +1,6 @@
-// The simulated readers' life: fingerprint, OCR, HID buttons. Their start calls register the
-// caller; stopping and releasing really stop and release. The ID-card and magnetic-card calls have
-// files of their own.
+// The simulated readers' life: OCR, HID buttons. Their start calls register the
+// caller; stopping and releasing really stop and release. The ID-card, magnetic-card and fingerprint
+// calls have files of their own.
 #include "HidButtons.h"
 #include "quorlDll.h"
 
@@ -18,9 +18,6 @@ namespace {
 
 struct ReaderStates {
     std::mutex mutex;
-    bool biokeyOpen = false;
-    bool featureCapture = false;
-    bool templateCapture = false;
     bool ocrOpen = false;
 };
 
@@ -57,61 +54,6 @@ std::string registration(bool callback, const void *user)
 }
 
 }  // namespace
-
-QUORL_API int QUORL_CALL QuorlGlobal_InitBiokey(QuorlEventCallback callback, void *user)
-{
-    Call call("QuorlGlobal_InitBiokey", {registration(callback != nullptr, user)});
-    return openReader(call, readers().biokeyOpen);
-}
-
-QUORL_API int QUORL_CALL QuorlGlobal_DeinitBiokey(void)
-{
-    Call call("QuorlGlobal_DeinitBiokey", {});
-    exchange(readers().featureCapture, false);
-    exchange(readers().templateCapture, false);
-    return call.answer(exchange(readers().biokeyOpen, false) ? 1 : 0);
-}
-
-namespace {
-
-int startCapture(Call &call, QuorlEventCallback callback, bool ReaderStates::*capture)
-{
-    if (!callback || failing(call))
-        return call.answer(0);
-    bool started = false;
-    {
-        const std::lock_guard<std::mutex> lock(readers().mutex);
-        started = readers().biokeyOpen;
-        readers().*capture = readers().*capture || started;
-    }
-    return call.answer(started ? 1 : 0);
-}
-
-}  // namespace
-
-QUORL_API int QUORL_CALL QuorlGlobal_GetBiokeyFeature(QuorlEventCallback callback, void *user)
-{
-    Call call("QuorlGlobal_GetBiokeyFeature", {registration(callback != nullptr, user)});
-    return startCapture(call, callback, &ReaderStates::featureCapture);
-}
-
-QUORL_API int QUORL_CALL QuorlGlobal_StopGetBiokeyFeature(void)
-{
-    Call call("QuorlGlobal_StopGetBiokeyFeature", {});
-    return call.answer(exchange(readers().featureCapture, false) ? 1 : 0);
-}
-
-QUORL_API int QUORL_CALL QuorlGlobal_GetBiokeyTemplate(QuorlEventCallback callback, void *user)
-{
-    Call call("QuorlGlobal_GetBiokeyTemplate", {registration(callback != nullptr, user)});
-    return startCapture(call, callback, &ReaderStates::templateCapture);
-}
-
-QUORL_API int QUORL_CALL QuorlGlobal_StopGetBiokeyTemplate(void)
-{
-    Call call("QuorlGlobal_StopGetBiokeyTemplate", {});
-    return call.answer(exchange(readers().templateCapture, false) ? 1 : 0);
-}
 
 QUORL_API int QUORL_CALL QuorlGlobal_InitOcr(void)
 {
