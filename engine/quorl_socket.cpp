@@ -272,16 +272,6 @@ void quorl_socket::stopCardReader()
     jxrDeinitReader();
 }
 
-void quorl_socket::stopBiokey()
-{
-    if (!biokeyInited)
-        return;
-    QuorlGlobal_StopGetBiokeyFeature();
-    QuorlGlobal_StopGetBiokeyTemplate();
-    QuorlGlobal_DeinitBiokey();
-    biokeyInited = false;
-}
-
 void quorl_socket::stopOcr()
 {
     if (!ocrInited)
