@@ -1,6 +1,7 @@
 // The simulated readers' life: fingerprint, HID buttons. Their start calls register the caller;
 // stopping and releasing really stop and release. The ID-card, magnetic-card and OCR calls have
 // files of their own.
+#include "HidButtons.h"
 #include "quorlDll.h"
 
 #include "quorl/rig/Rig.h"
@@ -20,7 +21,6 @@ struct ReaderStates {
     bool biokeyOpen = false;
     bool featureCapture = false;
     bool templateCapture = false;
-    bool hidOpen = false;
 };
 
 ReaderStates &readers()
@@ -115,11 +115,14 @@ QUORL_API int QUORL_CALL QuorlGlobal_StopGetBiokeyTemplate(void)
 QUORL_API int QUORL_CALL QuorlGlobal_InitHidDev(QuorlEventCallback callback, void *user)
 {
     Call call("QuorlGlobal_InitHidDev", {registration(callback != nullptr, user)});
-    return callback ? openReader(call, readers().hidOpen) : call.answer(0);
+    if (!callback || failing(call))
+        return call.answer(0);
+    dll::HidButtons::instance().init(callback, user);
+    return call.answer(1);
 }
 
 QUORL_API int QUORL_CALL QuorlGlobal_DeinitHidDev(void)
 {
     Call call("QuorlGlobal_DeinitHidDev", {});
-    return call.answer(exchange(readers().hidOpen, false) ? 1 : 0);
+    return call.answer(dll::HidButtons::instance().deinit() ? 1 : 0);
 }
