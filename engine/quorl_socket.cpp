@@ -271,12 +271,3 @@ void quorl_socket::stopCardReader()
     readerRunning = false;
     jxrDeinitReader();
 }
-
-void quorl_socket::stopOcr()
-{
-    if (!ocrInited)
-        return;
-    QuorlGlobal_StopOcrDiscern();
-    QuorlGlobal_DeinitOcr();
-    ocrInited = false;
-}
