@@ -253,6 +253,7 @@ private:
 private:
     struct Ocr;
     HandlerEnd discernOcr(const Request &request);
+    HandlerEnd recogniseImageFile(const Request &request);
     HandlerEnd discernOcrTemplate(const Request &request);
     void stopOcr();
 
