@@ -177,6 +177,10 @@ private:
     HandlerEnd biokeyVerify(const Request &request);
     void stopBiokey();
 
+    // ---- Face comparison and liveness (quorl_socket_face.cpp)
+private:
+    HandlerEnd vlBaseImageMatching(const Request &request);
+
     // ---- Stills and capture settings (quorl_socket_stills.cpp)
 public slots:
     void onHtmlPhotoBtnClicked(QString name);
