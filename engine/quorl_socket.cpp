@@ -271,22 +271,3 @@ void quorl_socket::stopCardReader()
     readerRunning = false;
     jxrDeinitReader();
 }
-
-void quorl_socket::stopBiokey()
-{
-    if (!biokeyInited)
-        return;
-    QuorlGlobal_StopGetBiokeyFeature();
-    QuorlGlobal_StopGetBiokeyTemplate();
-    QuorlGlobal_DeinitBiokey();
-    biokeyInited = false;
-}
-
-void quorl_socket::stopOcr()
-{
-    if (!ocrInited)
-        return;
-    QuorlGlobal_StopOcrDiscern();
-    QuorlGlobal_DeinitOcr();
-    ocrInited = false;
-}

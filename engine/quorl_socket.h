@@ -12,6 +12,7 @@
 #include <QSystemTrayIcon>
 #include <QWidget>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -108,8 +109,6 @@ private:
     void deinitIdCard();
     void stopCardReader();
     void deinitMagneticCard();
-    void stopBiokey();
-    void stopOcr();
 
     // ---- Page load and device enumeration (quorl_socket_pageload.cpp)
 public slots:
@@ -166,18 +165,51 @@ private:
     void deleteStoppedPreviews();
     void releaseVideo(QuorlVideo &video, QuorlView view, const char16_t *closingText);
 
+    // ---- Fingerprint (quorl_socket_biokey.cpp)
+private:
+    struct Biokey;
+    HandlerEnd initBiokey(const Request &request);
+    HandlerEnd deinitBiokey(const Request &request);
+    HandlerEnd getBiokeyFeature(const Request &request);
+    HandlerEnd getBiokeyTemplate(const Request &request);
+    HandlerEnd stopBiokeyFeature(const Request &request);
+    HandlerEnd stopBiokeyTemplate(const Request &request);
+    HandlerEnd biokeyVerify(const Request &request);
+    void stopBiokey();
+
     // ---- Stills and capture settings (quorl_socket_stills.cpp)
 public slots:
     void onHtmlPhotoBtnClicked(QString name);
 
 private:
     struct Stills;
+    // The page's DPI and one-shot quality choice, for every still that takes them.
+    void applyStillSettings(QuorlImage image);
     // Makes the frame the primary still (releasing the one held) and sends it to the page.
     void replacePriStill(QuorlImage frame);
     HandlerEnd savePhoto(const Request &request);
     HandlerEnd delBkColor(const Request &request);
     HandlerEnd delBkColorOff(const Request &request);
     HandlerEnd setImageProperty(const Request &request);
+
+    // ---- Image composition (quorl_socket_composition.cpp)
+private:
+    struct Composition;
+    HandlerEnd imageBothBlend(const Request &request);
+    HandlerEnd imageBlend(const Request &request);
+    HandlerEnd liftSizeBlend(const Request &request);
+    HandlerEnd imageWhiten(const Request &request);
+    HandlerEnd bookFlat(const Request &request);
+
+    // ---- Date and text overlays on videos and stills (quorl_socket_overlays.cpp)
+private:
+    struct Overlays;
+    HandlerEnd switchSideDate(const Request &request);
+    HandlerEnd switchSideWord(const Request &request);
+    HandlerEnd switchBothDates(const Request &request);
+    HandlerEnd switchBothWords(const Request &request);
+    HandlerEnd setTextPhoto(const Request &request);
+    HandlerEnd setFontProperty(const Request &request);
 
     // ---- Motion detection and the HID buttons (quorl_socket_motion.cpp)
 private:
@@ -216,6 +248,14 @@ private:
     HandlerEnd setScanSize(const Request &request);
     HandlerEnd setScanSizePri(const Request &request);
     HandlerEnd setScanSizeSub(const Request &request);
+
+    // ---- OCR and template OCR (quorl_socket_ocr.cpp)
+private:
+    struct Ocr;
+    HandlerEnd discernOcr(const Request &request);
+    HandlerEnd recogniseImageFile(const Request &request);
+    HandlerEnd discernOcrTemplate(const Request &request);
+    void stopOcr();
 
     // ---- Recording (quorl_socket_recording.cpp)
 private:
@@ -318,7 +358,8 @@ private:
     QPointer<getFileBase64Thread> base64Thread;
     // PDF and file jobs in request order, owned here until they end; the first one runs.
     QList<QThread *> fileJobs;
-    int ocrProgress = 0;
+    // Written by the OCR callback on the library's thread as well.
+    std::atomic<int> ocrProgress{0};
     int blendStep = 0;
     bool devsInited = false;
     bool faceDetectInited = false;

@@ -201,9 +201,6 @@ QUORL_API int QUORL_CALL QuorlGlobal_StopGetBiokeyFeature(void);
 QUORL_API int QUORL_CALL QuorlGlobal_GetBiokeyTemplate(QuorlEventCallback callback, void *user);
 QUORL_API int QUORL_CALL QuorlGlobal_StopGetBiokeyTemplate(void);
 
-QUORL_API int QUORL_CALL QuorlGlobal_InitOcr(void);
-QUORL_API int QUORL_CALL QuorlGlobal_DeinitOcr(void);
-QUORL_API int QUORL_CALL QuorlGlobal_StopOcrDiscern(void);
 
 QUORL_API int QUORL_CALL QuorlGlobal_InitHidDev(QuorlEventCallback callback, void *user);
 QUORL_API int QUORL_CALL QuorlGlobal_DeinitHidDev(void);
@@ -251,6 +248,91 @@ QUORL_API int QUORL_CALL QuorlFtp_CreateDir(QuorlFtp ftp, const char16_t *folder
 /* Files. Deletes the file at path (either separator); nonzero when it was deleted. Safe to call
  * from any thread, like the memory calls. */
 QUORL_API int QUORL_CALL QuorlGlobal_DelFile(const char16_t *path);
+
+/* Full-page OCR. DiscernOcr (after InitOcr) recognises the image on the library's own thread (the
+ * image may be released when the call returns), calling back (flag, value, user): flag 2 with a
+ * progress value, flag 1 with 0 when the text is ready or -1 when the recognition failed. A new
+ * recognition, StopOcrDiscern and DeinitOcr end a running one, and no callback follows their return.
+ * StopOcrDiscern answers nonzero while OCR is initialised. GetOcrPlainText answers the text of the
+ * last result (the caller's, given back with QuorlGlobal_DestroyString); SaveOcr writes that text as
+ * a PDF (either separator; the folder must exist). mode and option are recorded only. */
+typedef void(QUORL_CALL *QuorlOcrCallback)(int flag, int value, void *user);
+QUORL_API int QUORL_CALL QuorlGlobal_InitOcr(void);
+QUORL_API int QUORL_CALL QuorlGlobal_DeinitOcr(void);
+QUORL_API int QUORL_CALL QuorlGlobal_StopOcrDiscern(void);
+QUORL_API int QUORL_CALL QuorlGlobal_DiscernOcr(int mode, QuorlImage image, QuorlOcrCallback callback, void *user);
+QUORL_API char16_t *QUORL_CALL QuorlGlobal_GetOcrPlainText(int option);
+QUORL_API int QUORL_CALL QuorlGlobal_SaveOcr(const char16_t *path, int option);
+
+/* Template OCR. A template file lists field names (format in platform/README.md); either separator.
+ * DiscernTempl (after InitTemplOcr) recognises the image on the library's own thread;
+ * WaitTemplDiscern returns when it has ended, within 10 s (then it is stopped and 0 answered).
+ * GetTemplResult answers a new result template of the last recognition, or null. Field names and
+ * values stay the library's; an index the template does not hold answers null. options are recorded
+ * only. */
+QUORL_API int QUORL_CALL QuorlGlobal_InitTemplOcr(void);
+QUORL_API int QUORL_CALL QuorlGlobal_DeinitTemplOcr(void);
+QUORL_API QuorlTempl QUORL_CALL QuorlGlobal_CreateTemplFromFile(const char16_t *path, int option);
+QUORL_API int QUORL_CALL QuorlGlobal_DiscernTempl(QuorlImage image, QuorlTempl templ, int option1, int option2);
+QUORL_API int QUORL_CALL QuorlGlobal_WaitTemplDiscern(void);
+QUORL_API QuorlTempl QUORL_CALL QuorlGlobal_GetTemplResult(void);
+QUORL_API int QUORL_CALL QuorlTempl_GetFieldCount(QuorlTempl templ);
+QUORL_API const char16_t *QUORL_CALL QuorlTempl_GetFieldName(QuorlTempl templ, int index);
+QUORL_API const char16_t *QUORL_CALL QuorlTempl_GetFieldResult(QuorlTempl templ, int index);
+QUORL_API int QUORL_CALL QuorlTempl_Release(QuorlTempl templ);
+
+
+/* Composition: new images, images from files, copying between images, whitening, deskewing and
+ * book flattening. Rectangles are (left, top, width, height). */
+/* A new image of that size filled white; colorMode is recorded only. Null for a size <= 0. */
+QUORL_API QuorlImage QUORL_CALL QuorlGlobal_CreateImage(int width, int height, int colorMode);
+/* The image file (either separator); flags are recorded only. Null when it cannot be loaded. */
+QUORL_API QuorlImage QUORL_CALL QuorlGlobal_CreateImageFromFile(const char16_t *path, int flags);
+/* The source rectangle of source is scaled into the destination rectangle of destination; what
+ * falls outside destination is dropped. mode and opacity are recorded only. */
+QUORL_API int QUORL_CALL QuorlImage_Blend(QuorlImage destination, QuorlRect destinationRect, QuorlImage source,
+                                         QuorlRect sourceRect, int mode, int opacity);
+/* The paper (the colour most corners share) turns white; the other arguments are recorded only. */
+QUORL_API int QUORL_CALL QuorlImage_Whiten(QuorlImage image, int mode, int background, float strength,
+                                          int radius, int level);
+/* Size in pixels; 0 for a handle that is no image. */
+QUORL_API int QUORL_CALL QuorlImage_GetWidth(QuorlImage image);
+QUORL_API int QUORL_CALL QuorlImage_GetHeight(QuorlImage image);
+/* The rig's pictures are never skewed: the image stays as it is. */
+QUORL_API int QUORL_CALL QuorlImage_Deskew(QuorlImage image, int flags);
+/* The spread in the input file is cut into its left and right page, written to the two output
+ * files (format by extension). Nonzero when both were written. */
+QUORL_API int QUORL_CALL QuorlGlobal_BookAutoFlat(const char16_t *input, const char16_t *leftOutput,
+                                                 const char16_t *rightOutput, int mode, int option);
+
+/* Typefaces and text. Colours are 0xRRGGBB; text is drawn with its top-left corner at (x, y).
+ * A face the system lacks falls back to one that has the text's characters. A video keeps its own
+ * copy of the typeface, which may be released right after the enabling call. */
+QUORL_API QuorlFont QUORL_CALL QuorlGlobal_CreateTypeface(int height, int width, int escapement, int orientation,
+                                                         int weight, int italic, int underline, int strikeOut,
+                                                         const char16_t *face);
+QUORL_API int QUORL_CALL QuorlFont_Release(QuorlFont font);
+/* The current date and time ("yyyy-MM-dd hh:mm:ss") in every later frame and still of the video. */
+QUORL_API int QUORL_CALL QuorlVideo_EnableDate(QuorlVideo video, QuorlFont font, int x, int y, int color,
+                                              int option);
+QUORL_API int QUORL_CALL QuorlVideo_DisableDate(QuorlVideo video);
+/* The text in every later frame and still of the video. */
+QUORL_API int QUORL_CALL QuorlVideo_EnableAddText(QuorlVideo video, QuorlFont font, int x, int y,
+                                                 const char16_t *text, int color, int option);
+QUORL_API int QUORL_CALL QuorlVideo_DisableAddText(QuorlVideo video);
+/* option is recorded only. */
+QUORL_API int QUORL_CALL QuorlImage_DrawText(QuorlImage image, QuorlFont font, int x, int y, const char16_t *text,
+                                            int color, int option);
+
+/* Fingerprint reader (after QuorlGlobal_InitBiokey). A running feature or template capture takes
+ * the next finger laid on the reader and calls back once from the reader's thread (event 8 a
+ * feature, 4 a template); the capture then ends. The image of the last finger and the data of the
+ * last feature and template are new handles of the caller, or null when there is none. The verify
+ * score is above 0 for a match. */
+QUORL_API QuorlImage QUORL_CALL QuorlGlobal_GetBiokeyImage(void);
+QUORL_API QuorlMemory QUORL_CALL QuorlGlobal_GetBiokeyFeatureData(void);
+QUORL_API QuorlMemory QUORL_CALL QuorlGlobal_GetBiokeyTemplateData(void);
+QUORL_API int QUORL_CALL QuorlGlobal_BiokeyVerify(QuorlMemory templ, QuorlMemory feature);
 
 #ifdef __cplusplus
 }

@@ -105,6 +105,31 @@ struct RigTransfer {
     int timeoutMs = 120000;
 };
 
+// The camera library's full-page OCR: the text it recognises and the callbacks of one recognition,
+// in order, each as (flag, value): flag 2 with progress, flag 1 with 0 (result) or -1 (failure).
+struct RigOcrCallback {
+    int flag = 0;
+    int value = 0;
+};
+
+struct RigOcr {
+    QString text;
+    QVector<RigOcrCallback> callbacks{{2, 50}, {2, 100}, {1, 0}};
+    int intervalMs = 20;
+};
+
+// The camera library's template OCR: the fields a result holds, whatever the template lists.
+struct RigTemplateField {
+    QString name;
+    QString value;
+};
+
+struct RigTemplateOcr {
+    QVector<RigTemplateField> fields;
+    bool result = true;  // false: the recognition ends without a result
+    int delayMs = 20;
+};
+
 // Motion in front of the document cameras: each change of the entry is one motion event.
 struct RigMotion {
     int camera = -1;     // the camera index that sees it; -1: every camera
@@ -127,6 +152,20 @@ struct RigSignatureControl {
     int timeoutUnitMs = 1000;                     // one unit of SetTimeout
 };
 
+// The face and OCR library libVorlix.so: its comparison score and its OCR reader.
+struct RigFaceLibrary {
+    int score = 90;        // VLCompareFaceEx for two templates
+    int ocrDevices = 1;    // VLGetDevCount
+    QString ocrText = QStringLiteral("OCR TEXT");  // VLGetOcrResult for a readable image
+};
+
+// The fingerprint reader: the finger on it and the score of a verification.
+struct RigFingerprint {
+    QByteArray finger;  // compact JSON of the finger entry: a change is a new finger; empty: none
+    bool image = true;  // false: a capture gives no image
+    int score = 60;     // QuorlGlobal_BiokeyVerify
+};
+
 struct FailureSwitch {
     bool always = false;
     QVector<int> cameras;
@@ -142,9 +181,13 @@ struct RigState {
     QMap<QString, FailureSwitch> failures;
     std::optional<RigPenPad> penPad;
     RigTransfer transfer;
+    RigOcr ocr;
+    RigTemplateOcr templateOcr;
     std::optional<RigMotion> motion;
     std::optional<RigHidPresses> hidPresses;
     RigSignatureControl signatureControl;
+    RigFaceLibrary faceLibrary;
+    RigFingerprint fingerprint;
 
     const RigCamera *camera(int index) const;
     // camera < 0: the call concerns no camera, so only an `always` switch applies.
