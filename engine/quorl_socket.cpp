@@ -234,25 +234,6 @@ void quorl_socket::stopHidButtons()
     hidInited = false;
 }
 
-void quorl_socket::stopIdCardDiscern()
-{
-    if (!idDiscernRunning)
-        return;
-    QuorlGlobal_StopIdCardDiscern();
-    idDiscernRunning = false;
-    QuorlGlobal_DeinitIdCard();
-}
-
-// At exit the ID card and magnetic card layers are let go whether or not they ran.
-void quorl_socket::deinitIdCard()
-{
-    if (idDiscernRunning) {
-        QuorlGlobal_StopIdCardDiscern();
-        idDiscernRunning = false;
-    }
-    QuorlGlobal_DeinitIdCard();
-}
-
 void quorl_socket::deinitMagneticCard()
 {
     if (magCardRunning) {

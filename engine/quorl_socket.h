@@ -101,8 +101,6 @@ private:
     // concern's file and block when that concern is built.
     void stopMotionDetection();
     void stopHidButtons();
-    void stopIdCardDiscern();
-    void deinitIdCard();
     void stopCardReader();
     void deinitMagneticCard();
     void stopBiokey();
@@ -206,6 +204,20 @@ private:
     void stopRecording(QuorlVideoCap &capture);
     void stopSideRecording(const CameraSlot &slot);
     void endRecordingsUsing(QuorlVideo video);
+
+    // ---- ID card reading (quorl_socket_idcard.cpp)
+private:
+    struct IdCard;
+    HandlerEnd startIdCard(const Request &request);
+    HandlerEnd stopIdCard(const Request &request);
+    HandlerEnd singleReadIdCard(const Request &request);
+    HandlerEnd singleReadIdCard2(const Request &request);
+    HandlerEnd getIdcardImage(const Request &request);
+    // Also the face comparison's source of an ID photo when none is stored.
+    void readIdCardInfo();
+    void readIdCardInfo2();
+    void stopIdCardDiscern();
+    void deinitIdCard();
 
     // ---- Tray menu, start-at-login and exit (quorl_socket_tray.cpp)
 public slots:

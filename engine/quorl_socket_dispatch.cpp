@@ -55,10 +55,10 @@ void quorl_socket::getActionType(QString str)
         {"stopPriRecord", MatchKind::Equals, &quorl_socket::stopRecord, Side::Primary},
         {"stopSubRecord", MatchKind::Equals, &quorl_socket::stopRecord, Side::Secondary},
         {"uploadImagefiles", MatchKind::Equals, nullptr},
-        {"startIDCard", MatchKind::Equals, nullptr},
-        {"stopIDCard", MatchKind::Equals, nullptr},
-        {"singleReadIDCard", MatchKind::Equals, nullptr},
-        {"singleReadIDCard2", MatchKind::Equals, nullptr},
+        {"startIDCard", MatchKind::Equals, &quorl_socket::startIdCard},
+        {"stopIDCard", MatchKind::Equals, &quorl_socket::stopIdCard},
+        {"singleReadIDCard", MatchKind::Equals, &quorl_socket::singleReadIdCard},
+        {"singleReadIDCard2", MatchKind::Equals, &quorl_socket::singleReadIdCard2},
         {"DetectFaceLive", MatchKind::Equals, nullptr},
         {"verifyFaceDetect", MatchKind::Equals, nullptr},
         {"SetMoveDetec", MatchKind::Equals, nullptr},
@@ -111,7 +111,7 @@ void quorl_socket::getFunctionTypes(QString type, QString type2, QString type3, 
 
     // "uploadVideofiles" is matched and has no effect by design.
     static constexpr DispatchRow commands[] = {
-        {"getIdcardImage", MatchKind::Equals, nullptr},
+        {"getIdcardImage", MatchKind::Equals, &quorl_socket::getIdcardImage},
         {"enablePriDate", MatchKind::Equals, nullptr},
         {"enableSubDate", MatchKind::Equals, nullptr},
         {"enablePriWord", MatchKind::Equals, nullptr},
