@@ -13,5 +13,8 @@ WebSocketClientWrapper::WebSocketClientWrapper(QWebSocketServer *server, QObject
 
 void WebSocketClientWrapper::handleNewConnection()
 {
-    emit clientConnected(new WebSocketTransport(m_server->nextPendingConnection()));
+    auto *transport = new WebSocketTransport(m_server->nextPendingConnection());
+    // The channel sends its signals to every transport it knows: a page joins it
+    // only when it asks to, so that it never sees frames for objects it has not got yet.
+    connect(transport, &WebSocketTransport::initRequested, this, &WebSocketClientWrapper::clientConnected);
 }

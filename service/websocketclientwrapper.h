@@ -5,7 +5,8 @@
 class QWebSocketServer;
 class WebSocketTransport;
 
-// Wraps every connection the server accepts in a WebSocketTransport.
+// Wraps every connection the server accepts in a WebSocketTransport, and reports
+// it as a client once the page has sent its "init" message.
 class WebSocketClientWrapper : public QObject
 {
     Q_OBJECT
@@ -13,6 +14,7 @@ public:
     WebSocketClientWrapper(QWebSocketServer *server, QObject *parent = nullptr);
 
 signals:
+    // Once per connection, when its page first asks for the channel's objects.
     void clientConnected(WebSocketTransport *client);
 
 private slots:

@@ -99,8 +99,8 @@ void DispatchersTest::commandsLogTheirArguments_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("logText");
     QTest::addColumn<bool>("exitLine");
-    QTest::newRow("matched without effect") << QStringList{"uploadVideofiles", "a", "b", "c"}
-                                            << "uploadVideofiles;a;b;c" << true;
+    QTest::newRow("matched without effect")
+        << QStringList{"uploadVideofiles", "a", "b", "c"} << "uploadVideofiles;a;b;c" << true;
     QTest::newRow("missing arguments are empty") << QStringList{"uploadVideofiles"} << "uploadVideofiles;;;" << true;
     QTest::newRow("empty command ends early") << QStringList{"", "", "", ""} << ";;;" << false;
     QTest::newRow("empty command with arguments") << QStringList{"", "x"} << ";x;;" << false;
@@ -119,8 +119,7 @@ void DispatchersTest::commandsLogTheirArguments()
 
     const QString log = newLog();
     QCOMPARE(engineLines(log, QStringLiteral("getFunctionTypes"), quoted(logText)).size(), 1);
-    QCOMPARE(engineLines(log, QStringLiteral("getFunctionTypes"), quoted(logText + ":done")).size(),
-             exitLine ? 1 : 0);
+    QCOMPARE(engineLines(log, QStringLiteral("getFunctionTypes"), quoted(logText + ":done")).size(), exitLine ? 1 : 0);
 }
 
 void DispatchersTest::pageTextIsLoggedSafely_data()
@@ -140,16 +139,20 @@ void DispatchersTest::pageTextIsLoggedSafely_data()
                                    << base64.left(40);
     QTest::newRow("password in URL") << "get_functionTypes"
                                      << QStringList{"ftpUpload", "ftp://clerk:s3cr3t@10.0.0.5/in", "/tmp/a.jpg"}
-                                     << "ftpUpload;ftp://clerk:***@10.0.0.5/in;/tmp/a.jpg;" << "s3cr3t";
+                                     << "ftpUpload;ftp://***@10.0.0.5/in;/tmp/a.jpg;"
+                                     << "s3cr3t";
     QTest::newRow("card number") << "get_functionTypes" << QStringList{"setTextPhotoPriDev", "6222021234567890123"}
-                                 << "setTextPhotoPriDev;***************0123;;" << "62220212345";
+                                 << "setTextPhotoPriDev;***************0123;;"
+                                 << "62220212345";
     QTest::newRow("ID number") << "get_actionType" << QStringList{"11010519491231002X"} << "**************002X"
                                << "1101051949";
     QTest::newRow("long text") << "get_functionTypes" << QStringList{"setTextPhotoPriDev", QString(300, ' ') + "name"}
-                               << "setTextPhotoPriDev;[text, 304 characters];;" << "name";
+                               << "setTextPhotoPriDev;[text, 304 characters];;"
+                               << "name";
     QTest::newRow("short path stays") << "get_functionTypes"
                                       << QStringList{"deleteFileX", "/home/clerk/scanPhoto/20181106-101010123.jpg"}
-                                      << "deleteFileX;/home/clerk/scanPhoto/20181106-101010123.jpg;;" << "";
+                                      << "deleteFileX;/home/clerk/scanPhoto/20181106-101010123.jpg;;"
+                                      << "";
     QTest::newRow("line break") << "get_actionType" << QStringList{"get\r\nVersion"} << "get\\r\\nVersion"
                                 << "\r\nVersion";
 }
@@ -174,9 +177,12 @@ void DispatchersTest::pageRequestsReachTheEngine_data()
 {
     QTest::addColumn<QString>("method");
     QTest::addColumn<QString>("slot");
-    QTest::newRow("page load") << "html_loaded" << "htmlLoaded";
-    QTest::newRow("device switch") << "devChanged" << "changeStatus";
-    QTest::newRow("photo button") << "photoBtnClicked" << "onHtmlPhotoBtnClicked";
+    QTest::newRow("page load") << "html_loaded"
+                               << "htmlLoaded";
+    QTest::newRow("device switch") << "devChanged"
+                                   << "changeStatus";
+    QTest::newRow("photo button") << "photoBtnClicked"
+                                  << "onHtmlPhotoBtnClicked";
 }
 
 void DispatchersTest::pageRequestsReachTheEngine()

@@ -342,4 +342,4 @@ void TestBarscannerSerial::getDataFailures() {
 }
 
 QTEST_GUILESS_MAIN(TestBarscannerSerial)
-#include "test_barscanner_serial.moc"
+#include "tst_barscanner_serial.moc"

@@ -407,4 +407,4 @@ void TestCardreaderRf::noCallbackAfterStopOrDeinitReturns() {
 }
 
 QTEST_GUILESS_MAIN(TestCardreaderRf)
-#include "test_cardreader_rf.moc"
+#include "tst_cardreader_rf.moc"

@@ -401,4 +401,4 @@ void TestQrScannerSerial::deinitEndsAScanInProgress() {
 }
 
 QTEST_GUILESS_MAIN(TestQrScannerSerial)
-#include "test_qrscanner_serial.moc"
+#include "tst_qrscanner_serial.moc"

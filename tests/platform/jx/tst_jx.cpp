@@ -315,4 +315,4 @@ void TestJx::nullHandlesAreRefused() {
 }
 
 QTEST_GUILESS_MAIN(TestJx)
-#include "test_jx.moc"
+#include "tst_jx.moc"

@@ -333,4 +333,4 @@ void TestMagcardReader::noCallbackAfterStopOrDeinitReturns() {
 }
 
 QTEST_GUILESS_MAIN(TestMagcardReader)
-#include "test_magcard_reader.moc"
+#include "tst_magcard_reader.moc"

@@ -301,4 +301,4 @@ void TestSerialPort::writeSendsTheBytes() {
 }
 
 QTEST_GUILESS_MAIN(TestSerialPort)
-#include "test_serial_port.moc"
+#include "tst_serial_port.moc"

@@ -442,4 +442,4 @@ void TestCardReaderMultiLifecycle::twoPluginsWithTheSameNamesDoNotMix() {
 }
 
 QTEST_GUILESS_MAIN(TestCardReaderMultiLifecycle)
-#include "test_cardreader_multi_lifecycle.moc"
+#include "tst_cardreader_multi_lifecycle.moc"

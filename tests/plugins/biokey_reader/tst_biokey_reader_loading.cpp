@@ -52,4 +52,4 @@ void TestBiokeyReaderLoading::loadsOnlyBesideACompleteLibrary() {
 }
 
 QTEST_GUILESS_MAIN(TestBiokeyReaderLoading)
-#include "test_biokey_reader_loading.moc"
+#include "tst_biokey_reader_loading.moc"

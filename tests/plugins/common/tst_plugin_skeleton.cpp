@@ -488,4 +488,4 @@ void TestPluginSkeleton::twinPluginsDoNotMix() {
 }
 
 QTEST_GUILESS_MAIN(TestPluginSkeleton)
-#include "test_plugin_skeleton.moc"
+#include "tst_plugin_skeleton.moc"

@@ -502,4 +502,4 @@ void TestCardReaderMultiCards::readIdCardAndPollingTakeTurns() {
 }
 
 QTEST_GUILESS_MAIN(TestCardReaderMultiCards)
-#include "test_cardreader_multi_cards.moc"
+#include "tst_cardreader_multi_cards.moc"

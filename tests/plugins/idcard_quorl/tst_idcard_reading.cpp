@@ -502,4 +502,4 @@ void TestIdCardReading::deinitDuringARead() {
 }
 
 QTEST_GUILESS_MAIN(TestIdCardReading)
-#include "test_idcard_reading.moc"
+#include "tst_idcard_reading.moc"

@@ -447,4 +447,4 @@ void TestBiokeyReader::noCallbackAfterStopOrDeinitReturns() {
 }
 
 QTEST_GUILESS_MAIN(TestBiokeyReader)
-#include "test_biokey_reader.moc"
+#include "tst_biokey_reader.moc"

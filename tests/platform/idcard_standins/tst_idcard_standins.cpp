@@ -218,4 +218,4 @@ void TestIdcardStandins::onlyWaveImagesInMemoryPlay() {
 }
 
 QTEST_GUILESS_MAIN(TestIdcardStandins)
-#include "test_idcard_standins.moc"
+#include "tst_idcard_standins.moc"

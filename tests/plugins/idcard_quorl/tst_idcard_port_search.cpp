@@ -225,4 +225,4 @@ void TestIdCardPortSearch::missingDecoderFailsInit() {
 }
 
 QTEST_GUILESS_MAIN(TestIdCardPortSearch)
-#include "test_idcard_port_search.moc"
+#include "tst_idcard_port_search.moc"
