@@ -3,6 +3,7 @@
 #include "dispatchtable.h"
 #include "quorlDll.h"
 
+#include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QPointer>
@@ -12,11 +13,12 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QAction;
-class QHttpMultiPart;
 class QMenu;
 class QNetworkAccessManager;
+class QNetworkReply;
 class QTimer;
 class blendPDFThread;
 class customThread;
@@ -93,6 +95,8 @@ private:
     // ---- Life cycle and release paths (quorl_socket.cpp)
 public slots:
     void on_timerout();
+    // The last page's connection has ended (main connects the transport's wrapper).
+    void lastPageDisconnected();
 
 private:
     struct LifeCycle;
@@ -205,6 +209,28 @@ private:
     void stopSideRecording(const CameraSlot &slot);
     void endRecordingsUsing(QuorlVideo video);
 
+    // ---- Terminal-service client and uploads (quorl_socket_uploads.cpp)
+public slots:
+    void oneProcessFinished(QNetworkReply *reply);
+    void oneProcessFinished2(QNetworkReply *reply);
+    void uploadVideofiles(QString path);
+    void uploadImagefiles(QString path);
+    void stopUploadVideo();
+    void UploadVideoXintiao();
+
+private:
+    struct Uploads;
+    QString getMacAddress();
+    HandlerEnd startUploadVideo(const Request &request);
+    HandlerEnd startStillUploads(const Request &request);
+    // The pending-upload step after a camera's recording stopped, and the still-upload step
+    // after a primary still was saved.
+    void uploadPendingRecording(Side side);
+    void uploadSavedStill(const QString &path);
+    HandlerEnd httpUpload(const Request &request);
+    HandlerEnd ftpUpload(const Request &request);
+    HandlerEnd createFTPDir(const Request &request);
+
     // ---- ID card reading (quorl_socket_idcard.cpp)
 private:
     struct IdCard;
@@ -310,7 +336,13 @@ private:
     bool priUploadPending = false;
     bool subUploadPending = false;
     bool uploadEachStill = false;
+    // The file each camera last recorded for an order; a stop uploads its own camera's file.
+    // Each upload's form belongs to its reply, so there is no form member.
     QString recordedVideoPath;
-    QHttpMultiPart *videoMultiPart = nullptr;
-    QHttpMultiPart *imageMultiPart = nullptr;
+    QString subRecordedVideoPath;
+    // A start waits for the service in a local loop; a second start of the camera is refused.
+    bool priUploadStarting = false;
+    bool subUploadStarting = false;
+    // Counts page closes, so that a start that waited across one is not carried out.
+    int pageCloses = 0;
 };

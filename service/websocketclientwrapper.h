@@ -16,10 +16,14 @@ public:
 signals:
     // Once per connection, when its page first asks for the channel's objects.
     void clientConnected(WebSocketTransport *client);
+    // The last of the clients has gone: no page is connected any more.
+    void lastClientDisconnected();
 
 private slots:
     void handleNewConnection();
+    void clientGone();
 
 private:
     QWebSocketServer *m_server;
+    int m_clientCount = 0;
 };

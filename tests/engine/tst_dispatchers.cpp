@@ -24,6 +24,7 @@ private slots:
     void pageTextIsLoggedSafely();
     void pageRequestsReachTheEngine_data();
     void pageRequestsReachTheEngine();
+    void namesNoHandlerReadsLeaveNothingBehind();
 
 private:
     // The log written since the last init().
@@ -191,6 +192,53 @@ void DispatchersTest::pageRequestsReachTheEngine()
     QFETCH(QString, slot);
     QVERIFY(m_page.call(method, {QStringLiteral("noSuchName")}));
     QCOMPARE(engineLines(newLog(), slot, quoted("noSuchName")).size(), 1);
+}
+
+namespace {
+
+// The process's resident memory, in kB, from /proc.
+qint64 residentKb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+}  // namespace
+
+// Every request name used to stay in the toggle map until "closeSignal"; only
+// the names of rows that some handler may read keep a flag.
+void DispatchersTest::namesNoHandlerReadsLeaveNothingBehind()
+{
+    const int names = 16;
+    const int nameLength = 2 * 1024 * 1024;
+    const qint64 heldKbIfKept = qint64(names) * nameLength * 2 / 1024;
+    ServiceProcess service;
+    // Freed blocks go back to the system at once, so that what stays allocated shows.
+    service.setEnvironment(QStringLiteral("ASAN_OPTIONS"),
+                           qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":quarantine_size_mb=0"));
+    QVERIFY(service.start());
+    PageClient page;
+    QVERIFY(page.connectTo(service.url()));
+    QVERIFY(page.call(QStringLiteral("get_actionType"), {QString(nameLength, QLatin1Char('x'))}));
+    const qint64 before = residentKb(service.processId());
+    QVERIFY(before > 0);
+
+    for (int i = 0; i < names; ++i) {
+        const QString name = QString::number(i) + QString(nameLength, QLatin1Char('x'));
+        const QString method = i % 2 ? QStringLiteral("get_actionType") : QStringLiteral("get_functionTypes");
+        QVERIFY(page.call(method, {name}, 60000));
+    }
+
+    const qint64 grown = residentKb(service.processId()) - before;
+    QVERIFY2(grown < heldKbIfKept / 2, qPrintable(QStringLiteral("%1 kB more").arg(grown)));
+    QVERIFY(service.stop());
+    QCOMPARE(service.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(DispatchersTest)

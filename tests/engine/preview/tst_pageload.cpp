@@ -77,7 +77,7 @@ QStringList creates(const QStringList &trace)
     return trace.filter(QStringLiteral("QuorlGlobal_CreateDevice("));
 }
 
-} // namespace
+}  // namespace
 
 void PageLoadTest::repliesInLayoutOrder_data()
 {
@@ -125,11 +125,13 @@ void PageLoadTest::repliesInLayoutOrder_data()
         << QJsonArray{secondaryCamera(QStringLiteral("Cam B1")), secondaryCamera(QStringLiteral("Cam B2"))} << none
         << "one" << QStringList{"priDevName:Cam B1", "priDevName:Cam B2", "priDevName:Cam B1", "priDevName:Cam B2"}
         << QStringList();
+    QTest::newRow("one, secondary-type camera beside an infrared camera")
+        << QJsonArray{secondaryCamera(), infraredCamera()} << none << "one"
+        << QStringList{secondaryInPri} + secondaryInPrimaryListing() << QStringList{"3/2"};
     QTest::newRow("camera offering only YUY2")
         << QJsonArray{camera(QStringLiteral("USB视频设备 A"), 1, QStringLiteral("#3050c8"),
                              resolutions({}, {{640, 480}, {1280, 720}}))}
-        << none << "one"
-        << QStringList{"priModel:YUY2", "priResolution:640 * 480", "priResolution:1280 * 720", priName}
+        << none << "one" << QStringList{"priModel:YUY2", "priResolution:640 * 480", "priResolution:1280 * 720", priName}
         << QStringList{"0/1"};
     QTest::newRow("secondary-type camera with no entry of the bound")
         << QJsonArray{camera(QStringLiteral("USB视频设备 B"), 2, QStringLiteral("#30a050"),
@@ -169,39 +171,63 @@ void PageLoadTest::repliesInLayoutOrder()
 
 void PageLoadTest::reloadWithinCloseDelayReplays_data()
 {
+    QTest::addColumn<QJsonArray>("cameras");
     QTest::addColumn<QString>("firstMode");
+    // What the first page sends before it goes; empty: it goes without a word.
+    QTest::addColumn<QStringList>("closing");
     QTest::addColumn<QString>("secondMode");
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<bool>("reopens");
 
-    QTest::newRow("two") << "two" << "two"
-                         << QStringList{priName} + primaryReplay() + QStringList{subName} + secondaryReplay() << false;
-    QTest::newRow("one") << "one" << "one" << QStringList{priName, secondaryInPri} + primaryReplay() << false;
-    QTest::newRow("single_pri") << "single_pri" << "single_pri"
+    const QStringList closeSignal{"closeSignal"};
+    const QStringList twoReplay = QStringList{priName} + primaryReplay() + QStringList{subName} + secondaryReplay();
+    QTest::newRow("two") << twoCameras() << "two" << closeSignal << "two" << twoReplay << false;
+    QTest::newRow("one") << twoCameras() << "one" << closeSignal << "one"
+                         << QStringList{priName, secondaryInPri} + primaryReplay() << false;
+    QTest::newRow("single_pri") << twoCameras() << "single_pri" << closeSignal << "single_pri"
                                 << QStringList{priName, secondaryInPri} + primaryReplay() << false;
-    QTest::newRow("single_sub") << "single_sub" << "single_sub"
+    QTest::newRow("single_sub") << twoCameras() << "single_sub" << closeSignal << "single_sub"
                                 << QStringList{priName, secondaryInPri} + secondaryInPrimaryReplay() << false;
     // The other type's camera takes the primary slot and tells what it opened.
     QTest::newRow("single_pri, then single_sub")
-        << "single_pri" << "single_sub" << QStringList{priName, secondaryInPri} + secondaryInPrimaryListing() << true;
-    QTest::newRow("single_sub, then single_pri")
-        << "single_sub" << "single_pri" << QStringList{priName, secondaryInPri} + primaryListing() << true;
+        << twoCameras() << "single_pri" << closeSignal << "single_sub"
+        << QStringList{priName, secondaryInPri} + secondaryInPrimaryListing() << true;
+    QTest::newRow("single_sub, then single_pri") << twoCameras() << "single_sub" << closeSignal << "single_pri"
+                                                 << QStringList{priName, secondaryInPri} + primaryListing() << true;
+    QTest::newRow("page gone without closeSignal")
+        << twoCameras() << "two" << QStringList() << "two" << twoReplay << false;
+    // A camera the page load does not list is never new.
+    const QJsonObject otherType =
+        camera(QStringLiteral("USB视频设备 C"), 5, QStringLiteral("#c83030"), resolutions({{640, 480}}));
+    QTest::newRow("two beside a camera of another type") << QJsonArray{primaryCamera(), secondaryCamera(), otherType}
+                                                         << "two" << closeSignal << "two" << twoReplay << false;
+    // A closed side opens as on a fresh load.
+    QTest::newRow("two, both sides closed")
+        << twoCameras() << "two" << QStringList{"closePriVideo", "closeSubVideo", "closeSignal"} << "two"
+        << primaryListing() + QStringList{priName} + secondaryListing() + QStringList{subName} << true;
+    QTest::newRow("one, its camera closed") << twoCameras() << "one" << QStringList{"closePriVideo", "closeSignal"}
+                                            << "one" << primaryListing() + QStringList{priName, secondaryInPri} << true;
+    QTest::newRow("two, primary side closed") << twoCameras() << "two" << QStringList{"closePriVideo", "closeSignal"}
+                                              << "two" << primaryListing() + QStringList{priName} << true;
 }
 
 void PageLoadTest::reloadWithinCloseDelayReplays()
 {
+    QFETCH(QJsonArray, cameras);
     QFETCH(QString, firstMode);
+    QFETCH(QStringList, closing);
     QFETCH(QString, secondMode);
     QFETCH(QStringList, expected);
     QFETCH(bool, reopens);
 
-    CameraRig rig(twoCameras());
+    CameraRig rig(cameras);
     QVERIFY(rig.start());
     {
         auto page = rig.openPage();
         QVERIFY(page);
         QVERIFY(page->call("html_loaded", {firstMode}));
-        QVERIFY(page->call("get_actionType", {"closeSignal"}));
+        for (const QString &action : closing)
+            QVERIFY(page->call("get_actionType", {action}));
     }
     const int devicesBefore = creates(rig.traceLines()).size();
 
@@ -232,8 +258,8 @@ void PageLoadTest::replayNamesTheCameraOfTheStoredIndex()
     auto page = rig.openPage();
     QVERIFY(page);
     QVERIFY(page->call("html_loaded", {"two"}));
-    QCOMPARE(replies(*page), QStringList{secondaryInPri} + secondaryInPrimaryReplay() + QStringList{subName}
-                                 + secondaryReplay());
+    QCOMPARE(replies(*page),
+             QStringList{secondaryInPri} + secondaryInPrimaryReplay() + QStringList{subName} + secondaryReplay());
     QVERIFY(rig.stop());
     QCOMPARE(rig.traceErrors(), QStringList());
 }

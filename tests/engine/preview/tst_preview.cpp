@@ -172,9 +172,8 @@ void PreviewTest::switchesCameraMediaTypeAndResolution()
     QCOMPARE(opened, video.isEmpty() ? QStringList() : QStringList{video});
     if (!frames.isEmpty()) {
         // Frames of the old camera sent while the call ran may still come first.
-        QVERIFY(page->waitFor([&] {
-            return !page->signalTexts(frames).isEmpty() && showsCamera(lastImage(*page, frames), colour);
-        }));
+        QVERIFY(page->waitFor(
+            [&] { return !page->signalTexts(frames).isEmpty() && showsCamera(lastImage(*page, frames), colour); }));
     }
     QVERIFY(rig.stop());
     QCOMPARE(rig.traceErrors(), QStringList());
