@@ -128,6 +128,9 @@ quorl_socket::~quorl_socket()
     deinitMagneticCard();
     stopOcr();
 
+    // PDF and file jobs call the camera library: they end before it does.
+    stopFileJobs();
+
     QuorlGlobal_DeinitFaceDetect();
     QuorlGlobal_DeinitDevs();
     ENGINE_LOG << "QuorlGlobal_DeinitDevs";

@@ -19,6 +19,7 @@ class QAction;
 class QMenu;
 class QNetworkAccessManager;
 class QNetworkReply;
+class QThread;
 class QTimer;
 class blendPDFThread;
 class customThread;
@@ -109,6 +110,20 @@ private:
     void deinitMagneticCard();
     void stopBiokey();
     void stopOcr();
+
+    // ---- ID card reading (quorl_socket_idcard.cpp)
+private:
+    struct IdCard;
+    HandlerEnd startIdCard(const Request &request);
+    HandlerEnd stopIdCard(const Request &request);
+    HandlerEnd singleReadIdCard(const Request &request);
+    HandlerEnd singleReadIdCard2(const Request &request);
+    HandlerEnd getIdcardImage(const Request &request);
+    // Also the face comparison's source of an ID photo when none is stored.
+    void readIdCardInfo();
+    void readIdCardInfo2();
+    void stopIdCardDiscern();
+    void deinitIdCard();
 
     // ---- Page load and device enumeration (quorl_socket_pageload.cpp)
 public slots:
@@ -231,19 +246,15 @@ private:
     HandlerEnd ftpUpload(const Request &request);
     HandlerEnd createFTPDir(const Request &request);
 
-    // ---- ID card reading (quorl_socket_idcard.cpp)
+    // ---- PDF composition and base64 file transfer (quorl_socket_filetransfer.cpp)
 private:
-    struct IdCard;
-    HandlerEnd startIdCard(const Request &request);
-    HandlerEnd stopIdCard(const Request &request);
-    HandlerEnd singleReadIdCard(const Request &request);
-    HandlerEnd singleReadIdCard2(const Request &request);
-    HandlerEnd getIdcardImage(const Request &request);
-    // Also the face comparison's source of an ID photo when none is stored.
-    void readIdCardInfo();
-    void readIdCardInfo2();
-    void stopIdCardDiscern();
-    void deinitIdCard();
+    struct FileTransfer;
+    HandlerEnd sendPdfImagePath(const Request &request);
+    HandlerEnd composePdf(const Request &request);
+    HandlerEnd getFileBase64(const Request &request);
+    HandlerEnd deleteFile(const Request &request);
+    // Ends every job and waits, bounded, for the running one: jobs call the camera library.
+    void stopFileJobs();
 
     // ---- Tray menu, start-at-login and exit (quorl_socket_tray.cpp)
 public slots:
@@ -302,6 +313,8 @@ private:
     QStringList pdfImageList;
     QPointer<blendPDFThread> pdfThread;
     QPointer<getFileBase64Thread> base64Thread;
+    // PDF and file jobs in request order, owned here until they end; the first one runs.
+    QList<QThread *> fileJobs;
     int ocrProgress = 0;
     int blendStep = 0;
     bool devsInited = false;
