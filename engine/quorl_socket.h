@@ -12,6 +12,7 @@
 #include <QSystemTrayIcon>
 #include <QWidget>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -107,7 +108,6 @@ private:
     void stopCardReader();
     void deinitMagneticCard();
     void stopBiokey();
-    void stopOcr();
 
     // ---- ID card reading (quorl_socket_idcard.cpp)
 private:
@@ -250,6 +250,13 @@ private:
     HandlerEnd setScanSizePri(const Request &request);
     HandlerEnd setScanSizeSub(const Request &request);
 
+    // ---- OCR and template OCR (quorl_socket_ocr.cpp)
+private:
+    struct Ocr;
+    HandlerEnd discernOcr(const Request &request);
+    HandlerEnd discernOcrTemplate(const Request &request);
+    void stopOcr();
+
     // ---- Recording (quorl_socket_recording.cpp)
 private:
     struct RecordingSlot;
@@ -351,7 +358,8 @@ private:
     QPointer<getFileBase64Thread> base64Thread;
     // PDF and file jobs in request order, owned here until they end; the first one runs.
     QList<QThread *> fileJobs;
-    int ocrProgress = 0;
+    // Written by the OCR callback on the library's thread as well.
+    std::atomic<int> ocrProgress{0};
     int blendStep = 0;
     bool devsInited = false;
     bool faceDetectInited = false;
