@@ -163,6 +163,7 @@ HandlerEnd quorl_socket::pageClosing(const Request &)
 
     stopIdCardDiscern();
     stopCardReader();
+    stopMagneticReader();
 
     blendStep = 0;
     idDiscernRunning = false;
@@ -216,6 +217,7 @@ void quorl_socket::on_timerout()
 
     stopIdCardDiscern();
     stopCardReader();
+    stopMagneticReader();
 
     irDevIndex = -1;
     blendStep = 0;
@@ -233,24 +235,6 @@ void quorl_socket::on_timerout()
     stopOcr();
     closeTimer->stop();
     ENGINE_LOG << ":done";
-}
-
-void quorl_socket::deinitMagneticCard()
-{
-    if (magCardRunning) {
-        QuorlGlobal_MagneticCardReaderStop();
-        magCardRunning = false;
-    }
-    QuorlGlobal_DeinitMagneticCard();
-}
-
-void quorl_socket::stopCardReader()
-{
-    if (!readerRunning)
-        return;
-    jxrReaderStop();
-    readerRunning = false;
-    jxrDeinitReader();
 }
 
 void quorl_socket::stopBiokey()

@@ -105,8 +105,6 @@ private:
     HandlerEnd pageClosing(const Request &request);
     // Stop helpers of concerns that have no file yet; each moves to its
     // concern's file and block when that concern is built.
-    void stopCardReader();
-    void deinitMagneticCard();
     void stopBiokey();
 
     // ---- ID card reading (quorl_socket_idcard.cpp)
@@ -122,6 +120,28 @@ private:
     void readIdCardInfo2();
     void stopIdCardDiscern();
     void deinitIdCard();
+
+    // ---- IC and social-security cards (quorl_socket_iccard.cpp)
+private:
+    struct IcCard;
+    HandlerEnd startIcCard(const Request &request);
+    HandlerEnd stopIcCard(const Request &request);
+    HandlerEnd singleReadIcCard(const Request &request);
+    void readIcCardInfo();
+    void stopCardReader();
+
+    // ---- Magnetic stripe cards (quorl_socket_magcard.cpp)
+private:
+    struct MagCard;
+    HandlerEnd startMagCard(const Request &request);
+    HandlerEnd stopMagCard(const Request &request);
+    void stopMagneticReader();
+    void deinitMagneticCard();
+
+    // ---- Barcodes from the primary camera (quorl_socket_barcode.cpp)
+private:
+    HandlerEnd singleReadBarcode(const Request &request);
+    void readBarcodeInfo();
 
     // ---- Page load and device enumeration (quorl_socket_pageload.cpp)
 public slots:

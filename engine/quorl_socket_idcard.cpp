@@ -108,7 +108,7 @@ QString idPhotoPath()
     return QDir::toNativeSeparators(configValue(g_idinfoSavePath) + QLatin1Char('/') + base + QStringLiteral(".jpg"));
 }
 
-} // namespace
+}  // namespace
 
 struct quorl_socket::IdCard
 {
@@ -158,8 +158,7 @@ void quorl_socket::IdCard::freeReaders(quorl_socket &engine)
 
 // One card read between the reader's init and deinit; none, after the failure reply,
 // when there was no card or the library could not give all of it.
-std::optional<CardRead> quorl_socket::IdCard::readOne(quorl_socket &engine, int kind, QSize printSize,
-                                                      int base64Flags)
+std::optional<CardRead> quorl_socket::IdCard::readOne(quorl_socket &engine, int kind, QSize printSize, int base64Flags)
 {
     freeReaders(engine);
     QuorlGlobal_InitIdCard(0, &engine);

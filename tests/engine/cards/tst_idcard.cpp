@@ -29,8 +29,9 @@ private slots:
 
 namespace {
 
-const QStringList holder = {"张三", "男", "汉", "1980", "01", "02", "北京市东城区 景山前街4号", "110101198001020034",
-                            "北京市公安局东城分局", "2015", "03", "04", "2035", "03", "04"};
+const QStringList holder = {
+    "张三", "男", "汉", "1980", "01", "02", "北京市东城区 景山前街4号", "110101198001020034", "北京市公安局东城分局",
+    "2015", "03", "04", "2035", "03", "04"};
 
 QJsonObject card(const QStringList &fields)
 {
@@ -51,7 +52,7 @@ QString cardText(const QStringList &fields)
 // The holder's name, address and number: never in the log.
 const QStringList secrets = {holder[0], holder[6], holder[7].left(10)};
 
-} // namespace
+}  // namespace
 
 void IdCardTest::readWithoutACard_data()
 {
@@ -244,13 +245,13 @@ void IdCardTest::discernReportsEachCard()
     QCOMPARE(send(*page, {QStringLiteral("stopIDCard")}), QStringList{"stopIDCard"});
 
     const QStringList trace = counter.rig.traceLines();
-    const QString firstPhoto = traceCalls(counter.rig, {"QuorlGlobal_GetIdCardImage"})
-                                   .first()
-                                   .section(QStringLiteral(" = "), 1);
+    const QString firstPhoto =
+        traceCalls(counter.rig, {"QuorlGlobal_GetIdCardImage"}).first().section(QStringLiteral(" = "), 1);
     QVERIFY(firstPhoto.startsWith(QStringLiteral("image#")));
     QCOMPARE(threadOf(trace, QStringLiteral("QuorlImage_Release(%1)").arg(firstPhoto)),
              threadOf(trace, QStringLiteral("QuorlGlobal_DiscernIdCard(")));
-    QVERIFY(threadOf(trace, QStringLiteral("callback idCard")) != threadOf(trace, QStringLiteral("QuorlGlobal_DiscernIdCard(")));
+    QVERIFY(threadOf(trace, QStringLiteral("callback idCard"))
+            != threadOf(trace, QStringLiteral("QuorlGlobal_DiscernIdCard(")));
     QCOMPARE(traceCalls(counter.rig, {"QuorlGlobal_StopIdCardDiscern", "QuorlGlobal_DeinitIdCard"}),
              (QStringList{"QuorlGlobal_StopIdCardDiscern() = 1", "QuorlGlobal_DeinitIdCard() = 1"}));
     QVERIFY(counter.finish(secrets));
@@ -268,11 +269,11 @@ void IdCardTest::discernThatCannotStart()
         QCOMPARE(send(*page, {QStringLiteral("startIDCard")}), QStringList{"startIDCard_failed"});
         QCOMPARE(send(*page, {QStringLiteral("stopIDCard")}), QStringList{"stopIDCard"});
     }
-    QCOMPARE(traceCalls(counter.rig, {"QuorlGlobal_InitIdCard", "QuorlGlobal_DiscernIdCard",
-                                      "QuorlGlobal_DeinitIdCard"})
-                 .mid(0, 3),
-             (QStringList{"QuorlGlobal_InitIdCard(0, ptr) = 1", "QuorlGlobal_DiscernIdCard(callback, ptr) = 0",
-                          "QuorlGlobal_DeinitIdCard() = 1"}));
+    QCOMPARE(
+        traceCalls(counter.rig, {"QuorlGlobal_InitIdCard", "QuorlGlobal_DiscernIdCard", "QuorlGlobal_DeinitIdCard"})
+            .mid(0, 3),
+        (QStringList{"QuorlGlobal_InitIdCard(0, ptr) = 1", "QuorlGlobal_DiscernIdCard(callback, ptr) = 0",
+                     "QuorlGlobal_DeinitIdCard() = 1"}));
     QCOMPARE(traceCalls(counter.rig, {"QuorlGlobal_DeinitIdCard"}).size(), 3);
     QVERIFY(counter.finish(secrets));
 }
