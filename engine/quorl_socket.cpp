@@ -237,12 +237,3 @@ void quorl_socket::on_timerout()
     ENGINE_LOG << ":done";
 }
 
-void quorl_socket::stopBiokey()
-{
-    if (!biokeyInited)
-        return;
-    QuorlGlobal_StopGetBiokeyFeature();
-    QuorlGlobal_StopGetBiokeyTemplate();
-    QuorlGlobal_DeinitBiokey();
-    biokeyInited = false;
-}

@@ -103,9 +103,6 @@ public slots:
 private:
     struct LifeCycle;
     HandlerEnd pageClosing(const Request &request);
-    // Stop helpers of concerns that have no file yet; each moves to its
-    // concern's file and block when that concern is built.
-    void stopBiokey();
 
     // ---- ID card reading (quorl_socket_idcard.cpp)
 private:
@@ -198,6 +195,18 @@ private:
     void deleteStoppedPreviews();
     void releaseVideo(QuorlVideo &video, QuorlView view, const char16_t *closingText);
 
+    // ---- Fingerprint (quorl_socket_biokey.cpp)
+private:
+    struct Biokey;
+    HandlerEnd initBiokey(const Request &request);
+    HandlerEnd deinitBiokey(const Request &request);
+    HandlerEnd getBiokeyFeature(const Request &request);
+    HandlerEnd getBiokeyTemplate(const Request &request);
+    HandlerEnd stopBiokeyFeature(const Request &request);
+    HandlerEnd stopBiokeyTemplate(const Request &request);
+    HandlerEnd biokeyVerify(const Request &request);
+    void stopBiokey();
+
     // ---- Stills and capture settings (quorl_socket_stills.cpp)
 public slots:
     void onHtmlPhotoBtnClicked(QString name);
@@ -274,6 +283,7 @@ private:
 private:
     struct Ocr;
     HandlerEnd discernOcr(const Request &request);
+    HandlerEnd recogniseImageFile(const Request &request);
     HandlerEnd discernOcrTemplate(const Request &request);
     void stopOcr();
 
