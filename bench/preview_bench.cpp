@@ -10,6 +10,7 @@
 // against a bare WebSocket echo server.
 
 #include "benchpage.h"
+#include "benchprocess.h"
 #include "quorlDll.h"
 #include "serviceprocess.h"
 
@@ -110,18 +111,6 @@ void runEventLoop(int ms)
 
 void QUORL_CALL ignoreLiveness(int, void *)
 {
-}
-
-qint64 pidOfProgram(const QString &programPath)
-{
-    const QString wanted = QFileInfo(programPath).canonicalFilePath();
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (number && QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid)) == wanted)
-            return pid;
-    }
-    return -1;
 }
 
 // What the camera library itself spends on the frames of one layout: this process
