@@ -34,7 +34,7 @@ struct quorl_socket::Stills
     quorl_socket &engine;
 
     bool takeStill(QuorlVideo video, QuorlView view, QuorlImage &still) const;
-    void applyStillSettings(QuorlImage image) const;
+    void sendPriStill() const;
     // savedPath (when given) receives the path of a still that was saved and reported.
     HandlerEnd saveStill(QuorlImage still, QString *savedPath = nullptr) const;
 };
@@ -46,16 +46,31 @@ void quorl_socket::onHtmlPhotoBtnClicked(QString name)
     if (name == QLatin1String("primaryDev_")) {
         if (!Stills{*this}.takeStill(priVideo, priView, priImage))
             return;
-        if (delBkColorStill)
-            QuorlImage_DelImageBackColor(priImage);
-        // An empty text tells the page that the still could not be encoded.
-        emit s_sendPriPhotoData(imageBase64(priImage, photoFlags));
+        Stills{*this}.sendPriStill();
     } else if (name == QLatin1String("subDev_")) {
         if (!Stills{*this}.takeStill(subVideo, subView, subImage))
             return;
         emit s_sendSubPhotoData(imageBase64(subImage, photoFlags));
     }
     ENGINE_LOG << logText + QStringLiteral(":done");
+}
+
+void quorl_socket::replacePriStill(QuorlImage frame)
+{
+    if (priImage)
+        QuorlImage_Release(priImage);
+    priImage = frame;
+    const Stills stills{*this};
+    applyStillSettings(priImage);
+    stills.sendPriStill();
+}
+
+void quorl_socket::Stills::sendPriStill() const
+{
+    if (engine.delBkColorStill)
+        QuorlImage_DelImageBackColor(engine.priImage);
+    // An empty text tells the page that the still could not be encoded.
+    emit engine.s_sendPriPhotoData(imageBase64(engine.priImage, engine.photoFlags));
 }
 
 // Replaces the side's still by the video's current frame, with the still settings
@@ -69,21 +84,21 @@ bool quorl_socket::Stills::takeStill(QuorlVideo video, QuorlView view, QuorlImag
     still = QuorlVideo_CreateImage(video, 0, view);
     if (!still)
         return false;
-    applyStillSettings(still);
+    engine.applyStillSettings(still);
     return true;
 }
 
 // The quality chosen by the page holds for this still and every later one.
-void quorl_socket::Stills::applyStillSettings(QuorlImage image) const
+void quorl_socket::applyStillSettings(QuorlImage image)
 {
-    if (engine.photoDpi > 0) {
-        QuorlImage_SetXDPI(image, engine.photoDpi);
-        QuorlImage_SetYDPI(image, engine.photoDpi);
+    if (photoDpi > 0) {
+        QuorlImage_SetXDPI(image, photoDpi);
+        QuorlImage_SetYDPI(image, photoDpi);
     }
-    if (engine.qualitySelector > 0) {
-        if (const int flags = qualityFlags(engine.qualitySelector))
-            engine.photoFlags = flags;
-        engine.qualitySelector = 0;
+    if (qualitySelector > 0) {
+        if (const int flags = qualityFlags(qualitySelector))
+            photoFlags = flags;
+        qualitySelector = 0;
     }
 }
 

@@ -5,10 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUrlQuery>
 
 #include <memory>
 

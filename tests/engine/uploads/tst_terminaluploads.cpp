@@ -58,25 +58,29 @@ private slots:
 void TerminalUploadsTest::orderRecordingIsReportedAndUploaded_data()
 {
     QTest::addColumn<QString>("start");
-    QTest::addColumn<QString>("stop");
+    QTest::addColumn<QStringList>("stopActions");
     QTest::addColumn<QString>("recordReply");
     QTest::addColumn<QString>("successTag");
-    QTest::newRow("primary") << "startUploadVideoPri"
-                             << "stopPriRecord"
-                             << "priRecord_start"
-                             << "startUploadVideoPri_success:";
-    QTest::newRow("secondary") << "startUploadVideoSub"
-                               << "stopSubRecord"
-                               << "subRecord_start"
-                               << "startUploadVideoSub_success:";
+    QTest::addColumn<QStringList>("stopReplies");
+    QTest::newRow("primary") << "startUploadVideoPri" << QStringList{"stopPriRecord"} << "priRecord_start"
+                             << "startUploadVideoPri_success:" << QStringList{"stopPriRecord"};
+    QTest::newRow("secondary") << "startUploadVideoSub" << QStringList{"stopSubRecord"} << "subRecord_start"
+                               << "startUploadVideoSub_success:" << QStringList{"stopSubRecord"};
+    // The stop action finds no recording running and still uploads the file.
+    QTest::newRow("primary, video closed first")
+        << "startUploadVideoPri" << QStringList{"closePriVideo", "stopPriRecord"} << "priRecord_start"
+        << "startUploadVideoPri_success:" << QStringList{"stopPriRecord"};
+    QTest::newRow("primary, page closes") << "startUploadVideoPri" << QStringList{"closeSignal"} << "priRecord_start"
+                                          << "startUploadVideoPri_success:" << QStringList();
 }
 
 void TerminalUploadsTest::orderRecordingIsReportedAndUploaded()
 {
     QFETCH(QString, start);
-    QFETCH(QString, stop);
+    QFETCH(QStringList, stopActions);
     QFETCH(QString, recordReply);
     QFETCH(QString, successTag);
+    QFETCH(QStringList, stopReplies);
     UploadCounter counter;
     counter.server.setAnswer(startOrderPath(), orderA1);
     QVERIFY(counter.open());
@@ -85,9 +89,10 @@ void TerminalUploadsTest::orderRecordingIsReportedAndUploaded()
     QVERIFY(counter.action(start));
     QCOMPARE(replies(*counter.page), QStringList({recordReply, successTag + file}));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(file).size() > 4096, 10000);
-    QVERIFY(counter.action(stop));
+    for (const QString &stop : stopActions)
+        QVERIFY(counter.action(stop));
     QVERIFY(counter.waitForReply("uploadVideofiles_success"));
-    QCOMPARE(replies(*counter.page).mid(2), QStringList({stop, "uploadVideofiles_success"}));
+    QCOMPARE(replies(*counter.page).mid(2), stopReplies + QStringList{"uploadVideofiles_success"});
 
     const QList<RecordedRequest> requests = counter.server.requests();
     QCOMPARE(requestLines(requests), QStringList({"POST " + startOrderPath(), "GET " + pingPath(),
