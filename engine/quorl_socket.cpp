@@ -163,6 +163,7 @@ HandlerEnd quorl_socket::pageClosing(const Request &)
 
     stopIdCardDiscern();
     stopCardReader();
+    stopMagneticReader();
 
     blendStep = 0;
     idDiscernRunning = false;
@@ -216,6 +217,7 @@ void quorl_socket::on_timerout()
 
     stopIdCardDiscern();
     stopCardReader();
+    stopMagneticReader();
 
     irDevIndex = -1;
     blendStep = 0;
@@ -235,39 +237,3 @@ void quorl_socket::on_timerout()
     ENGINE_LOG << ":done";
 }
 
-void quorl_socket::stopIdCardDiscern()
-{
-    if (!idDiscernRunning)
-        return;
-    QuorlGlobal_StopIdCardDiscern();
-    idDiscernRunning = false;
-    QuorlGlobal_DeinitIdCard();
-}
-
-// At exit the ID card and magnetic card layers are let go whether or not they ran.
-void quorl_socket::deinitIdCard()
-{
-    if (idDiscernRunning) {
-        QuorlGlobal_StopIdCardDiscern();
-        idDiscernRunning = false;
-    }
-    QuorlGlobal_DeinitIdCard();
-}
-
-void quorl_socket::deinitMagneticCard()
-{
-    if (magCardRunning) {
-        QuorlGlobal_MagneticCardReaderStop();
-        magCardRunning = false;
-    }
-    QuorlGlobal_DeinitMagneticCard();
-}
-
-void quorl_socket::stopCardReader()
-{
-    if (!readerRunning)
-        return;
-    jxrReaderStop();
-    readerRunning = false;
-    jxrDeinitReader();
-}
