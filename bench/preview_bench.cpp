@@ -6,6 +6,7 @@
 //     preview_bench --soak-minutes M
 
 #include "benchpage.h"
+#include "benchprocess.h"
 #include "serviceprocess.h"
 
 #include <QCommandLineParser>
@@ -117,18 +118,6 @@ void runEventLoop(int ms)
     loop.exec();
 }
 
-qint64 pidOfProgram(const QString &programPath)
-{
-    const QString wanted = QFileInfo(programPath).canonicalFilePath();
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (number && QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid)) == wanted)
-            return pid;
-    }
-    return -1;
-}
-
 // CPU time of each thread of a process (nanoseconds, from schedstat), with its name.
 struct ThreadTime
 {
@@ -178,14 +167,7 @@ CpuShares cpuShares(qint64 pid, const std::map<qint64, ThreadTime> &before, cons
 
 double residentMegabytes(qint64 pid)
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
-    }
-    return 0;
+    return std::max<qint64>(residentKiB(pid), 0) / 1024.0;
 }
 
 // The service with its pages connected to the reply and preview signals.
