@@ -30,7 +30,19 @@ void releaseEach(std::initializer_list<Handle *> handles, int (*release)(Handle)
     }
 }
 
-} // namespace
+}  // namespace
+
+struct quorl_socket::LifeCycle
+{
+    quorl_socket &engine;
+
+    void releaseDevicesViewsAndImages() const
+    {
+        releaseEach({&engine.subDevice, &engine.priDevice, &engine.irDevice}, QuorlDevice_Release);
+        releaseEach({&engine.priView, &engine.subView, &engine.irView}, QuorlView_Release);
+        releaseEach({&engine.priImage, &engine.subImage, &engine.idCardImage}, QuorlImage_Release);
+    }
+};
 
 quorl_socket::quorl_socket(QWidget *parent)
     : QWidget(parent)
@@ -96,7 +108,7 @@ quorl_socket::~quorl_socket()
     releaseVideo(irVideo, irView, pageClosedText);
     deleteStoppedPreviews();
 
-    releaseDevicesViewsAndImages();
+    LifeCycle{*this}.releaseDevicesViewsAndImages();
 
     delete settingWgt;
     settingWgt = nullptr;
@@ -110,17 +122,9 @@ quorl_socket::~quorl_socket()
     toggleMap.clear();
     htmlMode.clear();
 
-    if (idDiscernRunning) {
-        QuorlGlobal_StopIdCardDiscern();
-        idDiscernRunning = false;
-    }
-    QuorlGlobal_DeinitIdCard();
+    deinitIdCard();
     stopCardReader();
-    if (magCardRunning) {
-        QuorlGlobal_MagneticCardReaderStop();
-        magCardRunning = false;
-    }
-    QuorlGlobal_DeinitMagneticCard();
+    deinitMagneticCard();
     stopOcr();
 
     QuorlGlobal_DeinitFaceDetect();
@@ -128,7 +132,7 @@ quorl_socket::~quorl_socket()
     ENGINE_LOG << "QuorlGlobal_DeinitDevs";
 }
 
-HandlerEnd quorl_socket::pageClosing(const QString &)
+HandlerEnd quorl_socket::pageClosing(const Request &)
 {
     stopMotionDetection();
     stopHidButtons();
@@ -181,7 +185,7 @@ void quorl_socket::on_timerout()
         releaseVideo(irVideo, irView, irClosedText);
     }
 
-    releaseDevicesViewsAndImages();
+    LifeCycle{*this}.releaseDevicesViewsAndImages();
 
     devNameList.clear();
     devNameMap.clear();
@@ -230,15 +234,6 @@ void quorl_socket::stopHidButtons()
     hidInited = false;
 }
 
-// A capture whose stop fails keeps its handle, so that the next release path tries again.
-void quorl_socket::stopRecording(QuorlVideoCap &capture)
-{
-    if (capture && QuorlGlobal_VideoCapStop(capture)) {
-        QuorlGlobal_DestroyVideoCap(capture);
-        capture = nullptr;
-    }
-}
-
 void quorl_socket::stopIdCardDiscern()
 {
     if (!idDiscernRunning)
@@ -246,6 +241,25 @@ void quorl_socket::stopIdCardDiscern()
     QuorlGlobal_StopIdCardDiscern();
     idDiscernRunning = false;
     QuorlGlobal_DeinitIdCard();
+}
+
+// At exit the ID card and magnetic card layers are let go whether or not they ran.
+void quorl_socket::deinitIdCard()
+{
+    if (idDiscernRunning) {
+        QuorlGlobal_StopIdCardDiscern();
+        idDiscernRunning = false;
+    }
+    QuorlGlobal_DeinitIdCard();
+}
+
+void quorl_socket::deinitMagneticCard()
+{
+    if (magCardRunning) {
+        QuorlGlobal_MagneticCardReaderStop();
+        magCardRunning = false;
+    }
+    QuorlGlobal_DeinitMagneticCard();
 }
 
 void quorl_socket::stopCardReader()
@@ -274,55 +288,4 @@ void quorl_socket::stopOcr()
     QuorlGlobal_StopOcrDiscern();
     QuorlGlobal_DeinitOcr();
     ocrInited = false;
-}
-
-// The thread ends its current pass by itself; its video stays valid until
-// waitForStoppedPreviews() has seen it leave its loop.
-void quorl_socket::stopPreview(customThread *&thread)
-{
-    if (!thread)
-        return;
-    thread->setFaceDetect(false);
-    thread->requestInterruption();
-    stoppingPreviews.removeAll(QPointer<customThread>());
-    stoppingPreviews.append(thread);
-    thread = nullptr;
-}
-
-void quorl_socket::waitForStoppedPreviews()
-{
-    for (const QPointer<customThread> &thread : qAsConst(stoppingPreviews)) {
-        if (thread)
-            thread->wait();
-    }
-    stoppingPreviews.clear();
-}
-
-// Without an event loop left to run their deferred deletion, stopped threads are deleted here.
-void quorl_socket::deleteStoppedPreviews()
-{
-    const QList<QPointer<customThread>> threads = stoppingPreviews;
-    waitForStoppedPreviews();
-    for (const QPointer<customThread> &thread : threads)
-        delete thread.data();
-}
-
-void quorl_socket::releaseVideo(QuorlVideo &video, QuorlView view, const char16_t *closingText)
-{
-    if (!video)
-        return;
-    if (view && closingText)
-        QuorlView_SetText(view, closingText, viewTextColour);
-    stopLivenessWatching(video);
-    endRecordingsUsing(video);
-    waitForStoppedPreviews();
-    QuorlVideo_Release(video);
-    video = nullptr;
-}
-
-void quorl_socket::releaseDevicesViewsAndImages()
-{
-    releaseEach({&subDevice, &priDevice, &irDevice}, QuorlDevice_Release);
-    releaseEach({&priView, &subView, &irView}, QuorlView_Release);
-    releaseEach({&priImage, &subImage, &idCardImage}, QuorlImage_Release);
 }

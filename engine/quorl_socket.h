@@ -30,6 +30,23 @@ class quorl_socketClass;
 
 // The device command engine: holds every camera, reader and worker of the
 // service and carries out the page's actions and commands. Never shown at start.
+//
+// Where things live: quorl_socket.cpp holds construction, the page-close path and
+// the release paths; quorl_socket_dispatch.cpp the page's names and their
+// handlers; every other block below lives in the quorl_socket_<concern>.cpp its
+// comment names. The members every concern shares come last.
+//
+// Adding a handler: write `HandlerEnd name(const Request &request)` in its
+// concern's file, declare it in that concern's block, and set it in the name's
+// row of the action or command table in quorl_socket_dispatch.cpp (names not yet
+// built have a row without a handler). A primary/secondary pair is one handler
+// whose two rows name the side. A new concern gets its own file and block.
+// Helpers only the concern uses go into its nested struct, defined in its file
+// only; helpers that need no engine state go into the file's anonymous
+// namespace, or into a file of their own when they are pure logic worth testing
+// in-process (pairargument, logsafety). A concern that holds a device or a
+// worker declares one stop* helper in its block and calls it from the release
+// paths in quorl_socket.cpp, where the order is deliberate.
 class quorl_socket : public QWidget
 {
     Q_OBJECT
@@ -45,51 +62,74 @@ signals:
     void s_sendPriPhotoData(QString data);
     void s_sendSubPhotoData(QString data);
 
+    // ---- The page's names and their handlers (quorl_socket_dispatch.cpp)
 public slots:
-    void htmlLoaded(QString mode);
     void getActionType(QString str);
-    void changeStatus(QString status);
-    void onHtmlPhotoBtnClicked(QString name);
     void getFunctionTypes(QString type, QString type2, QString type3, QString type4);
-    void appSelf_starting(bool on);
-    void appSelfSatrt();
-    void appSelfstart_end();
-    void on_exitAppAction();
-    void on_timerout();
 
 private:
-    struct CommandArgs
+    enum class Side { Primary, Secondary };
+    // A page request as its handler gets it: an action fills only `name`, a
+    // command all four texts; `side` comes from the matched row.
+    struct Request
     {
-        QString type;
+        QString name;
         QString type2;
         QString type3;
         QString type4;
+        Side side;
     };
-    using ActionHandler = HandlerEnd (quorl_socket::*)(const QString &action);
-    using CommandHandler = HandlerEnd (quorl_socket::*)(const CommandArgs &args);
+    using Handler = HandlerEnd (quorl_socket::*)(const Request &request);
+    struct DispatchRow
+    {
+        const char *name;
+        MatchKind match;
+        Handler handler;  // none: the name is matched and has no effect
+        Side side = Side::Primary;
+    };
+    struct Dispatch;
+    HandlerEnd replyVersion(const Request &request);
 
-    void flipToggle(const QString &name);
-    HandlerEnd replyVersion(const QString &action);
+    // ---- Life cycle and release paths (quorl_socket.cpp)
+public slots:
+    void on_timerout();
 
-    // life cycle and release paths
-    void creatSystemTray();
-    HandlerEnd pageClosing(const QString &action);
+private:
+    struct LifeCycle;
+    HandlerEnd pageClosing(const Request &request);
+    // Stop helpers of concerns that have no file yet; each moves to its
+    // concern's file and block when that concern is built.
     void stopMotionDetection();
     void stopHidButtons();
-    void stopRecording(QuorlVideoCap &capture);
     void stopIdCardDiscern();
+    void deinitIdCard();
     void stopCardReader();
+    void deinitMagneticCard();
     void stopBiokey();
     void stopOcr();
-    void stopPreview(customThread *&thread);
-    void waitForStoppedPreviews();
-    void deleteStoppedPreviews();
-    void releaseVideo(QuorlVideo &video, QuorlView view, const char16_t *closingText);
-    void releaseDevicesViewsAndImages();
 
-    // cameras, page load and live preview
-    enum class Side { Primary, Secondary };
-    // The members of one camera side, so that both sides share one code path.
+    // ---- Page load and device enumeration (quorl_socket_pageload.cpp)
+public slots:
+    void htmlLoaded(QString mode);
+
+private:
+    struct PageLoad;
+
+    // ---- Camera devices, media types and resolutions (quorl_socket_devices.cpp)
+public slots:
+    void changeStatus(QString status);
+
+private:
+    struct CameraDevices;
+    void getPriModel(int index);
+    void getSubModel(int index);
+    void getPriResolution(int subtype);
+    void getSubResolution(int subtype);
+
+    // ---- Video, live preview and the liveness video (quorl_socket_video.cpp)
+private:
+    // The members of one camera side, so that both sides share one code path;
+    // the camera concerns all reach a side through it.
     struct CameraSlot
     {
         QuorlDevice &device;
@@ -104,81 +144,81 @@ private:
         const char *tag;
         const char *stopRecordReply;
     };
+    struct Video;
     CameraSlot cameraSlot(Side side);
-    void initFaceDetectForPage(const QString &mode);
-    void createCameraViews();
-    bool switchSingleModeCamera(const QString &mode);
-    bool listNewCameras(const QString &mode, int count);
-    void replaySingleLayout(bool opened);
-    void replayTwoLayout(bool opened);
-    void replayTwoLayoutSide(Side side, bool opened);
-    void replyLists(Side side);
-    void replyEach(const QString &tag, const QStringList &entries);
-    void getPriModel(int index);
-    void getSubModel(int index);
-    int openCamera(Side side, int index);
-    void getPriResolution(int subtype);
-    void getSubResolution(int subtype);
-    int otherCameraIndex(const QString &name, int openIndex) const;
-    bool changePrimary(const QString &value);
-    void changeSecondary(const QString &value);
     void showPriVideo(int subtype, int resolutionIndex);
     void showSubVideo(int subtype, int resolutionIndex);
-    bool openVideo(Side side, int subtype, int resolutionIndex, QuorlVideoCallback arrival, void *arrivalUser);
     void closePriVideo();
     void closeSubVideo();
-    void closeVideo(Side side, const char16_t *closingText = nullptr);
-    void stopSideRecording(const CameraSlot &slot);
     void closeIRVideo();
-    void closeCamera(Side side);
     void sendPriVideoData();
     void sendSubVideoData();
-    customThread *startPreview(customThread *&thread, QuorlVideo video, QuorlView view);
     void openIRDev();
-    bool openIRVideo();
-    void stopLivenessWatching(QuorlVideo video);
-    HandlerEnd closePriVideoAction(const QString &action);
-    HandlerEnd closeSubVideoAction(const QString &action);
-    HandlerEnd startDetectFaceScan(const QString &action);
-    HandlerEnd stopDetectFaceScan(const QString &action);
-    HandlerEnd startLive(const QString &action);
-    HandlerEnd stopLive(const QString &action);
+    HandlerEnd closeVideoAction(const Request &request);
+    HandlerEnd startDetectFaceScan(const Request &request);
+    HandlerEnd stopDetectFaceScan(const Request &request);
+    HandlerEnd startLive(const Request &request);
+    HandlerEnd stopLive(const Request &request);
+    void stopPreview(customThread *&thread);
+    void deleteStoppedPreviews();
+    void releaseVideo(QuorlVideo &video, QuorlView view, const char16_t *closingText);
 
-    // stills and capture settings
-    bool takeStill(QuorlVideo video, QuorlView view, QuorlImage &still);
-    void applyStillSettings(QuorlImage image);
-    HandlerEnd saveStill(QuorlImage still);
-    HandlerEnd savePhotoPriDev(const QString &action);
-    HandlerEnd savePhotoSubDev(const QString &action);
-    HandlerEnd delBkColor(const QString &action);
-    HandlerEnd delBkColorOff(const QString &action);
-    HandlerEnd setImageProperty(const CommandArgs &args);
-    HandlerEnd setDeskew(const QString &action);
-    HandlerEnd setDeskewOff(const QString &action);
-    HandlerEnd switchVideoFilter(const QString &action);
-    HandlerEnd rotateLeft(const QString &action);
-    HandlerEnd rotateRight(const QString &action);
-    HandlerEnd showProperty(const QString &action);
-    HandlerEnd changeToA4(const QString &action);
-    HandlerEnd changeToA3(const QString &action);
-    HandlerEnd setCameraControl(const CommandArgs &args);
-    HandlerEnd setScanSize(const QString &action);
-    HandlerEnd setScanSizePri(const CommandArgs &args);
-    HandlerEnd setScanSizeSub(const CommandArgs &args);
-    bool primaryHasSecondaryTypeVideo();
+    // ---- Stills and capture settings (quorl_socket_stills.cpp)
+public slots:
+    void onHtmlPhotoBtnClicked(QString name);
 
-    // recording
+private:
+    struct Stills;
+    HandlerEnd savePhoto(const Request &request);
+    HandlerEnd delBkColor(const Request &request);
+    HandlerEnd delBkColorOff(const Request &request);
+    HandlerEnd setImageProperty(const Request &request);
+
+    // ---- Deskew, filters and rotation of the primary video (quorl_socket_videoeffects.cpp)
+private:
+    void enableDeskew();
+    HandlerEnd setDeskew(const Request &request);
+    HandlerEnd setDeskewOff(const Request &request);
+    HandlerEnd switchVideoFilter(const Request &request);
+    HandlerEnd rotateLeft(const Request &request);
+    HandlerEnd rotateRight(const Request &request);
+
+    // ---- Camera property page and controls (quorl_socket_cameracontrols.cpp)
+private:
+    HandlerEnd showProperty(const Request &request);
+    HandlerEnd changeToA4(const Request &request);
+    HandlerEnd changeToA3(const Request &request);
+    HandlerEnd setCameraControl(const Request &request);
+
+    // ---- Scan area selection (quorl_socket_scanarea.cpp)
+private:
+    struct ScanArea;
+    HandlerEnd setScanSize(const Request &request);
+    HandlerEnd setScanSizePri(const Request &request);
+    HandlerEnd setScanSizeSub(const Request &request);
+
+    // ---- Recording (quorl_socket_recording.cpp)
+private:
     struct RecordingSlot;
-    RecordingSlot recordingSlot(Side side);
-    HandlerEnd priRecord(const CommandArgs &args);
-    HandlerEnd subRecord(const CommandArgs &args);
-    HandlerEnd startRecording(Side side, const CommandArgs &args);
-    HandlerEnd doubleRecording(const CommandArgs &args);
-    void replaceRecording(QuorlVideoCap &capture);
-    HandlerEnd stopPriRecord(const QString &action);
-    HandlerEnd stopSubRecord(const QString &action);
+    HandlerEnd startRecording(const Request &request);
+    HandlerEnd doubleRecording(const Request &request);
+    HandlerEnd stopRecord(const Request &request);
+    void stopRecording(QuorlVideoCap &capture);
+    void stopSideRecording(const CameraSlot &slot);
     void endRecordingsUsing(QuorlVideo video);
 
+    // ---- Tray menu, start-at-login and exit (quorl_socket_tray.cpp)
+public slots:
+    void appSelf_starting(bool on);
+    void appSelfSatrt();
+    void appSelfstart_end();
+    void on_exitAppAction();
+
+private:
+    void creatSystemTray();
+
+    // ---- The members every concern shares
+private:
     std::unique_ptr<Ui::quorl_socketClass> ui;
 
     QuorlDevice priDevice = nullptr;

@@ -1,6 +1,8 @@
 #include "enginelog.h"
 #include "logsafety.h"
+#include "pairargument.h"
 #include "quorl_socket.h"
+#include "replytags.h"
 
 namespace {
 
@@ -34,21 +36,22 @@ QString resolutionText(const Resolution &resolution)
     return QStringLiteral("%1 * %2").arg(resolution.width).arg(resolution.height);
 }
 
-// "W * H" as the page sends it back; a part that is no number reads as 0.
-Resolution parseResolution(const QString &text)
-{
-    const int star = text.indexOf(QLatin1Char('*'));
-    if (star < 0)
-        return {text.trimmed().toInt(), 0};
-    return {text.left(star).trimmed().toInt(), text.mid(star + 1).trimmed().toInt()};
-}
-
 int subtypeOfModel(const QString &model)
 {
     return model == mjpgName ? QUORL_SUBTYPE_MJPG : QUORL_SUBTYPE_YUY2;
 }
 
-} // namespace
+}  // namespace
+
+struct quorl_socket::CameraDevices
+{
+    quorl_socket &engine;
+
+    int openCamera(Side side, int index) const;
+    int otherCameraIndex(const QString &name, int openIndex) const;
+    bool changePrimary(const QString &value) const;
+    void changeSecondary(const QString &value) const;
+};
 
 void quorl_socket::getPriModel(int index)
 {
@@ -57,7 +60,7 @@ void quorl_socket::getPriModel(int index)
     if (index < 0)
         return;
     closePriVideo();
-    const int subtype = openCamera(Side::Primary, index);
+    const int subtype = CameraDevices{*this}.openCamera(Side::Primary, index);
     if (subtype)
         getPriResolution(subtype);
     ENGINE_LOG << "getPriModel:done";
@@ -69,7 +72,7 @@ void quorl_socket::getSubModel(int index)
     if (index < 0)
         return;
     closeSubVideo();
-    const int subtype = openCamera(Side::Secondary, index);
+    const int subtype = CameraDevices{*this}.openCamera(Side::Secondary, index);
     if (subtype)
         getSubResolution(subtype);
     ENGINE_LOG << "getSubModel:done";
@@ -79,10 +82,10 @@ void quorl_socket::getSubModel(int index)
 // Returns the media type to start with (MJPG when offered), 0 when there is none.
 // A camera that cannot be opened is reported and leaves the slot empty, with no
 // stored index, so that the page can try it again.
-int quorl_socket::openCamera(Side side, int index)
+int quorl_socket::CameraDevices::openCamera(Side side, int index) const
 {
-    const CameraSlot slot = cameraSlot(side);
-    const QString tag = QLatin1String(slot.tag);
+    const CameraSlot slot = engine.cameraSlot(side);
+    const QString modelReply = QLatin1String(slot.tag) + QLatin1String(modelReplyTag);
     if (slot.device) {
         QuorlDevice_Release(slot.device);
         slot.device = nullptr;
@@ -92,7 +95,8 @@ int quorl_socket::openCamera(Side side, int index)
     if (!slot.device) {
         slot.devIndex = -1;
         slot.resolutions.clear();
-        emit s_sendPrintInfo(tag + QStringLiteral("DevOpen_fail:") + devNameMap.value(index));
+        emit engine.s_sendPrintInfo(QLatin1String(slot.tag) + QStringLiteral("DevOpen_fail:")
+                                    + engine.devNameMap.value(index));
         return 0;
     }
     slot.devIndex = index;
@@ -102,12 +106,12 @@ int quorl_socket::openCamera(Side side, int index)
     if (offered & QUORL_SUBTYPE_YUY2) {
         subtype = QUORL_SUBTYPE_YUY2;
         slot.models.append(yuy2Name);
-        emit s_sendPrintInfo(tag + QStringLiteral("Model:") + yuy2Name);
+        emit engine.s_sendPrintInfo(modelReply + yuy2Name);
     }
     if (offered & QUORL_SUBTYPE_MJPG) {
         subtype = QUORL_SUBTYPE_MJPG;
         slot.models.prepend(mjpgName);
-        emit s_sendPrintInfo(tag + QStringLiteral("Model:") + mjpgName);
+        emit engine.s_sendPrintInfo(modelReply + mjpgName);
     }
     return subtype;
 }
@@ -123,12 +127,13 @@ void quorl_socket::getPriResolution(int subtype)
     const bool secondaryType = QuorlDevice_GetQuorlType(priDevice) == QUORL_DEVICE_TYPE_SECONDARY;
     const int boundWidth = secondaryType ? secondaryTypeBoundWidth : primaryBoundWidth;
     const int boundHeight = secondaryType ? secondaryTypeBoundHeight : primaryBoundHeight;
+    const QString resolutionReply = QLatin1String(cameraSlot(Side::Primary).tag) + QLatin1String(resolutionReplyTag);
     int chosen = -1;
     for (int i = 0; i < count; ++i) {
         const Resolution resolution = resolutionAt(priDevice, subtype, i);
         const QString text = resolutionText(resolution);
         priResolutionList.append(text);
-        emit s_sendPrintInfo(QStringLiteral("priResolution:") + text);
+        emit s_sendPrintInfo(resolutionReply + text);
         if (resolution.width >= boundWidth && resolution.height >= boundHeight) {
             chosen = i;
             priDefaultResIndex = i;
@@ -149,12 +154,13 @@ void quorl_socket::getSubResolution(int subtype)
         return;
     subResolutionList.clear();
     const int count = QuorlDevice_GetResolutionCountEx(subDevice, subtype);
+    const QString resolutionReply = QLatin1String(cameraSlot(Side::Secondary).tag) + QLatin1String(resolutionReplyTag);
     int chosen = 0;
     for (int i = 0; i < count; ++i) {
         const Resolution resolution = resolutionAt(subDevice, subtype, i);
         const QString text = resolutionText(resolution);
         subResolutionList.append(text);
-        emit s_sendPrintInfo(QStringLiteral("subResolution:") + text);
+        emit s_sendPrintInfo(resolutionReply + text);
         if (resolution.width <= secondaryMaxWidth && resolution.height <= secondaryMaxHeight) {
             chosen = i;
             break;
@@ -173,57 +179,57 @@ void quorl_socket::changeStatus(QString status)
     QString text = status;
     if (text.contains(primaryTag)) {
         const QString value = text.mid(primaryTag.size());
-        if (changePrimary(value)) {
+        if (CameraDevices{*this}.changePrimary(value)) {
             ENGINE_LOG << logSafeText(status) + QStringLiteral(":done");
             return;
         }
         text = value;
     }
     if (text.contains(secondaryTag))
-        changeSecondary(text.mid(secondaryTag.size()));
+        CameraDevices{*this}.changeSecondary(text.mid(secondaryTag.size()));
     ENGINE_LOG << logSafeText(status) + QStringLiteral(":done");
 }
 
 // The first listed camera of that name that is not the one already open.
-int quorl_socket::otherCameraIndex(const QString &name, int openIndex) const
+int quorl_socket::CameraDevices::otherCameraIndex(const QString &name, int openIndex) const
 {
-    for (auto camera = devNameMap.cbegin(); camera != devNameMap.cend(); ++camera) {
+    for (auto camera = engine.devNameMap.cbegin(); camera != engine.devNameMap.cend(); ++camera) {
         if (camera.value() == name && camera.key() != openIndex)
             return camera.key();
     }
     return -1;
 }
 
-bool quorl_socket::changePrimary(const QString &value)
+bool quorl_socket::CameraDevices::changePrimary(const QString &value) const
 {
-    const int camera = otherCameraIndex(value, priDevIndex);
+    const int camera = otherCameraIndex(value, engine.priDevIndex);
     if (camera >= 0) {
-        getPriModel(camera);
+        engine.getPriModel(camera);
         return true;
     }
-    if (priModelList.contains(value)) {
-        getPriResolution(subtypeOfModel(value));
+    if (engine.priModelList.contains(value)) {
+        engine.getPriResolution(subtypeOfModel(value));
         return true;
     }
-    if (priResolutionList.contains(value)) {
+    if (engine.priResolutionList.contains(value)) {
         // The largest sizes all open the camera's default large resolution.
-        const Resolution asked = parseResolution(value);
-        if (asked.width >= primaryBoundWidth && asked.height >= primaryBoundHeight)
-            showPriVideo(priSubtype, priDefaultResIndex);
+        const QSize asked = parsePairArgument(value).size();
+        if (asked.width() >= primaryBoundWidth && asked.height() >= primaryBoundHeight)
+            engine.showPriVideo(engine.priSubtype, engine.priDefaultResIndex);
         else
-            showPriVideo(priSubtype, priResolutionList.indexOf(value));
+            engine.showPriVideo(engine.priSubtype, engine.priResolutionList.indexOf(value));
         return true;
     }
     return false;
 }
 
-void quorl_socket::changeSecondary(const QString &value)
+void quorl_socket::CameraDevices::changeSecondary(const QString &value) const
 {
-    const int camera = otherCameraIndex(value, subDevIndex);
+    const int camera = otherCameraIndex(value, engine.subDevIndex);
     if (camera >= 0)
-        getSubModel(camera);
-    else if (subModelList.contains(value))
-        getSubResolution(subtypeOfModel(value));
-    else if (subResolutionList.contains(value))
-        showSubVideo(subSubtype, subResolutionList.indexOf(value));
+        engine.getSubModel(camera);
+    else if (engine.subModelList.contains(value))
+        engine.getSubResolution(subtypeOfModel(value));
+    else if (engine.subResolutionList.contains(value))
+        engine.showSubVideo(engine.subSubtype, engine.subResolutionList.indexOf(value));
 }

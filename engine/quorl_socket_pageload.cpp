@@ -1,6 +1,7 @@
 #include "enginelog.h"
 #include "logsafety.h"
 #include "quorl_socket.h"
+#include "replytags.h"
 #include "ui_quorl_socket.h"
 
 #include <QThread>
@@ -34,7 +35,22 @@ QString displayName(int index)
     }
 }
 
-} // namespace
+}  // namespace
+
+struct quorl_socket::PageLoad
+{
+    quorl_socket &engine;
+
+    void initFaceDetectForPage(const QString &mode) const;
+    void createCameraViews() const;
+    bool switchSingleModeCamera(const QString &mode) const;
+    bool listNewCameras(const QString &mode, int count) const;
+    void replaySingleLayout(bool opened) const;
+    void replayTwoLayout(bool opened) const;
+    void replayTwoLayoutSide(Side side, bool opened) const;
+    void replyLists(Side side) const;
+    void replyEach(const QString &tag, const QStringList &entries) const;
+};
 
 void quorl_socket::htmlLoaded(QString mode)
 {
@@ -55,107 +71,108 @@ void quorl_socket::htmlLoaded(QString mode)
             QThread::msleep(noCameraWaitMs);
             return;
         }
-        initFaceDetectForPage(mode);
-        createCameraViews();
+        const PageLoad load{*this};
+        load.initFaceDetectForPage(mode);
+        load.createCameraViews();
         QuorlGlobal_VideoCapInit();
 
-        bool opened = switchSingleModeCamera(mode);
-        opened = listNewCameras(mode, count) || opened;
+        bool opened = load.switchSingleModeCamera(mode);
+        opened = load.listNewCameras(mode, count) || opened;
         if (mode.contains(QLatin1String("one")) || mode.contains(QLatin1String("single_")))
-            replaySingleLayout(opened);
+            load.replaySingleLayout(opened);
         if (mode.contains(QLatin1String("two")))
-            replayTwoLayout(opened);
+            load.replayTwoLayout(opened);
     }
     ENGINE_LOG << logSafeText(mode) + QStringLiteral(":done");
 }
 
-void quorl_socket::initFaceDetectForPage(const QString &mode)
+void quorl_socket::PageLoad::initFaceDetectForPage(const QString &mode) const
 {
     if (!mode.contains(QLatin1String("faceDetect")))
         return;
-    if (!faceDetectInited)
-        faceDetectInited = QuorlGlobal_InitFaceDetect() != 0;
-    emit s_sendPrintInfo(faceDetectInited ? QStringLiteral("InitFaceDetect_success!")
-                                          : QStringLiteral("InitFaceDetect_fail!"));
+    if (!engine.faceDetectInited)
+        engine.faceDetectInited = QuorlGlobal_InitFaceDetect() != 0;
+    emit engine.s_sendPrintInfo(engine.faceDetectInited ? QStringLiteral("InitFaceDetect_success!")
+                                                        : QStringLiteral("InitFaceDetect_fail!"));
 }
 
 // Views are kept until the close-timer release.
-void quorl_socket::createCameraViews()
+void quorl_socket::PageLoad::createCameraViews() const
 {
-    if (!priView)
-        priView = QuorlGlobal_CreateView(ui->wgt_pri->winId(), 0, 0);
-    if (!subView)
-        subView = QuorlGlobal_CreateView(ui->wgt_sub->winId(), 0, 0);
+    if (!engine.priView)
+        engine.priView = QuorlGlobal_CreateView(engine.ui->wgt_pri->winId(), 0, 0);
+    if (!engine.subView)
+        engine.subView = QuorlGlobal_CreateView(engine.ui->wgt_sub->winId(), 0, 0);
 }
 
 // A reload in a single-camera mode puts the camera of the asked type into the
 // primary slot. Returns whether it switched; a camera of the right type that is
 // already open is left to the replay, as in the other modes.
-bool quorl_socket::switchSingleModeCamera(const QString &mode)
+bool quorl_socket::PageLoad::switchSingleModeCamera(const QString &mode) const
 {
-    if (!mode.contains(QLatin1String("single")) || devNameList.isEmpty())
+    if (!mode.contains(QLatin1String("single")) || engine.devNameList.isEmpty())
         return false;
     QString name;
     if (mode.contains(QLatin1String("_pri"))) {
-        if (priDevice && QuorlDevice_GetQuorlType(priDevice) == QUORL_DEVICE_TYPE_PRIMARY)
+        if (engine.priDevice && QuorlDevice_GetQuorlType(engine.priDevice) == QUORL_DEVICE_TYPE_PRIMARY)
             return false;
-        name = devNameList.first();
+        name = engine.devNameList.first();
     } else if (mode.contains(QLatin1String("_sub"))) {
-        if (priDevice && QuorlDevice_GetQuorlType(priDevice) == QUORL_DEVICE_TYPE_SECONDARY)
+        if (engine.priDevice && QuorlDevice_GetQuorlType(engine.priDevice) == QUORL_DEVICE_TYPE_SECONDARY)
             return false;
-        name = devNameList.last();
+        name = engine.devNameList.last();
     } else {
         return false;
     }
-    replyEach(QStringLiteral("priDevName:"), devNameList);
-    changeStatus(QStringLiteral("primaryDev_:") + name);
+    replyEach(QStringLiteral("priDevName:"), engine.devNameList);
+    engine.changeStatus(QStringLiteral("primaryDev_:") + name);
     return true;
 }
 
 // Lists the cameras not yet listed and opens them as the layout mode asks.
 // Returns whether any new camera was found.
-bool quorl_socket::listNewCameras(const QString &mode, int count)
+bool quorl_socket::PageLoad::listNewCameras(const QString &mode, int count) const
 {
     bool found = false;
     for (int i = 0; i < count; ++i) {
         const QString name = displayName(i);
-        if (devNameList.contains(name))
+        if (engine.devNameList.contains(name))
             continue;
         if (name.contains(infraredMark)) {
-            irDevIndex = i;
+            engine.irDevIndex = i;
             continue;
         }
         found = true;
         const QString priName = QStringLiteral("priDevName:") + name;
         switch (QuorlGlobal_GetQuorlType(QUORL_DEVICE_CLASS_VIDEO, i)) {
         case QUORL_DEVICE_TYPE_PRIMARY:
-            devNameList.prepend(name);
-            devNameMap.insert(i, name);
+            engine.devNameList.prepend(name);
+            engine.devNameMap.insert(i, name);
             if (mode.contains(QLatin1String("single_pri"))) {
-                getPriModel(i);
-                emit s_sendPrintInfo(priName);
+                engine.getPriModel(i);
+                emit engine.s_sendPrintInfo(priName);
             } else if (mode.contains(QLatin1String("single_sub"))) {
-                emit s_sendPrintInfo(priName);
+                emit engine.s_sendPrintInfo(priName);
             } else if (mode.contains(QLatin1String("one")) || mode.contains(QLatin1String("two"))) {
-                getPriModel(i);
-                emit s_sendPrintInfo(priName);
+                engine.getPriModel(i);
+                emit engine.s_sendPrintInfo(priName);
             }
             break;
         case QUORL_DEVICE_TYPE_SECONDARY:
-            devNameList.append(name);
-            devNameMap.insert(i, name);
+            engine.devNameList.append(name);
+            engine.devNameMap.insert(i, name);
             if (mode.contains(QLatin1String("single_pri"))) {
-                emit s_sendPrintInfo(priName);
+                emit engine.s_sendPrintInfo(priName);
             } else if (mode.contains(QLatin1String("single_sub"))) {
-                getPriModel(i);
-                emit s_sendPrintInfo(priName);
+                engine.getPriModel(i);
+                emit engine.s_sendPrintInfo(priName);
             } else if (mode.contains(QLatin1String("one"))) {
-                emit s_sendPrintInfo(priName);
+                emit engine.s_sendPrintInfo(priName);
                 if (count == 1)
-                    getPriModel(i);
+                    engine.getPriModel(i);
             } else if (mode.contains(QLatin1String("two"))) {
-                getSubModel(i);
-                emit s_sendPrintInfo(QStringLiteral("subDevName:") + name);
+                engine.getSubModel(i);
+                emit engine.s_sendPrintInfo(QStringLiteral("subDevName:") + name);
             }
             break;
         default:
@@ -166,57 +183,58 @@ bool quorl_socket::listNewCameras(const QString &mode, int count)
 }
 
 // A page loading while the primary camera is still open learns what the page before it knew.
-void quorl_socket::replaySingleLayout(bool opened)
+void quorl_socket::PageLoad::replaySingleLayout(bool opened) const
 {
-    if (!priDevice && !priVideo) {
+    if (!engine.priDevice && !engine.priVideo) {
         QThread::msleep(primaryReplayWaitMs);
-        replyEach(QStringLiteral("priDevName:"), devNameList);
-        getPriModel(priDevIndex);
-    } else if (priDevice && priVideo && !opened) {
-        replyEach(QStringLiteral("priDevName:"), devNameList);
+        replyEach(QStringLiteral("priDevName:"), engine.devNameList);
+        engine.getPriModel(engine.priDevIndex);
+    } else if (engine.priDevice && engine.priVideo && !opened) {
+        replyEach(QStringLiteral("priDevName:"), engine.devNameList);
         replyLists(Side::Primary);
     }
 }
 
-void quorl_socket::replayTwoLayout(bool opened)
+void quorl_socket::PageLoad::replayTwoLayout(bool opened) const
 {
     replayTwoLayoutSide(Side::Primary, opened);
-    if (devNameList.size() >= 2)
+    if (engine.devNameList.size() >= 2)
         replayTwoLayoutSide(Side::Secondary, opened);
 }
 
 // The stored index names the camera: the list's order is its display order, not the library's.
-void quorl_socket::replayTwoLayoutSide(Side side, bool opened)
+void quorl_socket::PageLoad::replayTwoLayoutSide(Side side, bool opened) const
 {
-    const CameraSlot slot = cameraSlot(side);
-    const QString nameReply = QLatin1String(slot.tag) + QStringLiteral("DevName:") + devNameMap.value(slot.devIndex);
-    const bool named = devNameMap.contains(slot.devIndex);
+    const CameraSlot slot = engine.cameraSlot(side);
+    const QString nameReply =
+        QLatin1String(slot.tag) + QStringLiteral("DevName:") + engine.devNameMap.value(slot.devIndex);
+    const bool named = engine.devNameMap.contains(slot.devIndex);
     if (!slot.device && !slot.video) {
         QThread::msleep(twoReplayWaitMs);
         if (!named)
             return;
-        emit s_sendPrintInfo(nameReply);
+        emit engine.s_sendPrintInfo(nameReply);
         if (side == Side::Primary)
-            getPriModel(slot.devIndex);
+            engine.getPriModel(slot.devIndex);
         else
-            getSubModel(slot.devIndex);
+            engine.getSubModel(slot.devIndex);
     } else if (slot.device && slot.video && !opened) {
         if (named)
-            emit s_sendPrintInfo(nameReply);
+            emit engine.s_sendPrintInfo(nameReply);
         replyLists(side);
     }
 }
 
-void quorl_socket::replyLists(Side side)
+void quorl_socket::PageLoad::replyLists(Side side) const
 {
-    const CameraSlot slot = cameraSlot(side);
+    const CameraSlot slot = engine.cameraSlot(side);
     const QString tag = QLatin1String(slot.tag);
-    replyEach(tag + QStringLiteral("Model:"), slot.models);
-    replyEach(tag + QStringLiteral("Resolution:"), slot.resolutions);
+    replyEach(tag + QLatin1String(modelReplyTag), slot.models);
+    replyEach(tag + QLatin1String(resolutionReplyTag), slot.resolutions);
 }
 
-void quorl_socket::replyEach(const QString &tag, const QStringList &entries)
+void quorl_socket::PageLoad::replyEach(const QString &tag, const QStringList &entries) const
 {
     for (const QString &entry : entries)
-        emit s_sendPrintInfo(tag + entry);
+        emit engine.s_sendPrintInfo(tag + entry);
 }

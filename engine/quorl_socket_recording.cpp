@@ -35,7 +35,17 @@ bool discardRecording(QuorlVideoCap &capture)
     return stopped;
 }
 
-} // namespace
+// A new recording takes the side's slot: the old one is finished first, and goes
+// even when its stop fails, so that no capture is left recording unreferenced.
+void replaceRecording(QuorlVideoCap &capture)
+{
+    if (!capture)
+        return;
+    discardRecording(capture);
+    QThread::msleep(replaceWaitMs);
+}
+
+}  // namespace
 
 // The members of one side's recording.
 struct quorl_socket::RecordingSlot
@@ -48,48 +58,38 @@ struct quorl_socket::RecordingSlot
     // Larger videos are recorded at this size.
     QSize largest;
     QString replyTag;
+
+    static RecordingSlot of(quorl_socket &engine, Side side)
+    {
+        if (side == Side::Primary)
+            return {engine.priVideo,      engine.priVideoCap, engine.priVideoCapSources,   engine.priRecordPending,
+                    engine.priRecordPath, {1600, 1200},       QStringLiteral("priRecord_")};
+        return {engine.subVideo,      engine.subVideoCap, engine.subVideoCapSources,   engine.subRecordPending,
+                engine.subRecordPath, {1280, 960},        QStringLiteral("subRecord_")};
+    }
 };
-
-quorl_socket::RecordingSlot quorl_socket::recordingSlot(Side side)
-{
-    if (side == Side::Primary)
-        return {priVideo,         priVideoCap,   priVideoCapSources, priRecordPending,
-                priRecordPath,    {1600, 1200}, QStringLiteral("priRecord_")};
-    return {subVideo,      subVideoCap,  subVideoCapSources, subRecordPending,
-            subRecordPath, {1280, 960}, QStringLiteral("subRecord_")};
-}
-
-HandlerEnd quorl_socket::priRecord(const CommandArgs &args)
-{
-    return startRecording(Side::Primary, args);
-}
-
-HandlerEnd quorl_socket::subRecord(const CommandArgs &args)
-{
-    return startRecording(Side::Secondary, args);
-}
 
 // type2: the output file; type3: the audio selector (negative: no audio, else the
 // last audio device); type4: the recording mode. Without the side's video the
 // request waits for the video to open.
-HandlerEnd quorl_socket::startRecording(Side side, const CommandArgs &args)
+HandlerEnd quorl_socket::startRecording(const Request &request)
 {
-    const RecordingSlot slot = recordingSlot(side);
+    const RecordingSlot slot = RecordingSlot::of(*this, request.side);
     if (!slot.video) {
-        slot.pendingPath = args.type2;
+        slot.pendingPath = request.type2;
         slot.pending = true;
         return HandlerEnd::ReturnedEarly;
     }
     slot.pending = false;
-    int audioDevice = args.type3.toInt();
+    int audioDevice = request.type3.toInt();
 
-    const QString path = QDir::toNativeSeparators(args.type2);
+    const QString path = QDir::toNativeSeparators(request.type2);
     // The library takes either separator.
     const QString folder = QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')).section(QLatin1Char('/'), 0, -2);
     if (!folder.isEmpty())
         QDir().mkpath(folder);
 
-    const int mode = recordingMode(args.type4);
+    const int mode = recordingMode(request.type4);
     QSize size(QuorlVideo_GetWidth(slot.video), QuorlVideo_GetHeight(slot.video));
     if (qint64(size.width()) * size.height() > qint64(slot.largest.width()) * slot.largest.height())
         size = slot.largest;
@@ -122,12 +122,12 @@ HandlerEnd quorl_socket::startRecording(Side side, const CommandArgs &args)
 // Both cameras into the primary side's capture: the primary video fills the frame,
 // the secondary one sits in its corner. type2 goes to the library as the page gave
 // it; type3 counts audio devices from 1 (0: none).
-HandlerEnd quorl_socket::doubleRecording(const CommandArgs &args)
+HandlerEnd quorl_socket::doubleRecording(const Request &request)
 {
     if (!priVideo || !subVideo)
         return HandlerEnd::ReturnedEarly;
-    int audioDevice = args.type3.toInt();
-    const int mode = recordingMode(args.type4);
+    int audioDevice = request.type3.toInt();
+    const int mode = recordingMode(request.type4);
 
     replaceRecording(priVideoCap);
     priVideoCap = QuorlGlobal_CreatVideoCap();
@@ -138,7 +138,7 @@ HandlerEnd quorl_socket::doubleRecording(const CommandArgs &args)
     priVideoCapSources = {priVideo, subVideo};
 
     audioDevice = qMin(audioDevice, QuorlGlobal_VideoCapGetAudioDevNum());
-    if (!QuorlGlobal_VideoCapPreCap(priVideoCap, libraryText(args.type2), audioDevice - 1, doubleFrameRate, mode,
+    if (!QuorlGlobal_VideoCapPreCap(priVideoCap, libraryText(request.type2), audioDevice - 1, doubleFrameRate, mode,
                                     doubleFrameSize.width(), doubleFrameSize.height(), preCapOption)) {
         emit s_sendPrintInfo(QStringLiteral("priRecord_setVideoCapFail"));
         return HandlerEnd::ReturnedEarly;
@@ -154,26 +154,28 @@ HandlerEnd quorl_socket::doubleRecording(const CommandArgs &args)
     return HandlerEnd::Finished;
 }
 
-// A new recording takes the side's slot: the old one is finished first, and goes
-// even when its stop fails, so that no capture is left recording unreferenced.
-void quorl_socket::replaceRecording(QuorlVideoCap &capture)
+HandlerEnd quorl_socket::stopRecord(const Request &request)
 {
-    if (!capture)
+    stopSideRecording(cameraSlot(request.side));
+    return HandlerEnd::Finished;
+}
+
+void quorl_socket::stopSideRecording(const CameraSlot &slot)
+{
+    if (!slot.capture)
         return;
-    discardRecording(capture);
-    QThread::msleep(replaceWaitMs);
+    stopRecording(slot.capture);
+    if (!slot.capture)
+        emit s_sendPrintInfo(QLatin1String(slot.stopRecordReply));
 }
 
-HandlerEnd quorl_socket::stopPriRecord(const QString &)
+// A capture whose stop fails keeps its handle, so that the next release path tries again.
+void quorl_socket::stopRecording(QuorlVideoCap &capture)
 {
-    stopSideRecording(cameraSlot(Side::Primary));
-    return HandlerEnd::Finished;
-}
-
-HandlerEnd quorl_socket::stopSubRecord(const QString &)
-{
-    stopSideRecording(cameraSlot(Side::Secondary));
-    return HandlerEnd::Finished;
+    if (capture && QuorlGlobal_VideoCapStop(capture)) {
+        QuorlGlobal_DestroyVideoCap(capture);
+        capture = nullptr;
+    }
 }
 
 // Called before a video is released: a capture still fed by it is stopped and
@@ -181,7 +183,7 @@ HandlerEnd quorl_socket::stopSubRecord(const QString &)
 void quorl_socket::endRecordingsUsing(QuorlVideo video)
 {
     for (const Side side : {Side::Primary, Side::Secondary}) {
-        const RecordingSlot slot = recordingSlot(side);
+        const RecordingSlot slot = RecordingSlot::of(*this, side);
         if (slot.capture && slot.sources.contains(video) && discardRecording(slot.capture))
             emit s_sendPrintInfo(QLatin1String(cameraSlot(side).stopRecordReply));
     }

@@ -4,12 +4,13 @@
 #include <QThread>
 
 #include <optional>
+#include <string>
 
 namespace {
 
 constexpr int deskewOffWaitMs = 200;
-// "setScanSize" and one separator character come before the area name.
-constexpr int areaNameOffset = 12;
+// The action's name and one separator character come before the area name.
+constexpr int areaNameOffset = int(std::char_traits<char>::length("setScanSize")) + 1;
 
 // Left, top, width and height as the library takes them.
 struct Area
@@ -81,16 +82,31 @@ void showSelection(QuorlView view, const Area &area)
     QuorlRect_Release(rect);
 }
 
-} // namespace
+}  // namespace
+
+struct quorl_socket::ScanArea
+{
+    quorl_socket &engine;
+
+    // A secondary-type (or infrared) camera sits in the primary slot with its video shown.
+    bool primaryHasSecondaryTypeVideo() const
+    {
+        if (!engine.priDevice)
+            return false;
+        const int type = QuorlDevice_GetQuorlType(engine.priDevice);
+        return (type == QUORL_DEVICE_TYPE_SECONDARY || type == QUORL_DEVICE_TYPE_INFRARED) && engine.priVideo
+               && engine.priView;
+    }
+};
 
 // The action text names the area after the command: setScanSize:A4, setScanSize:ori, ...
-HandlerEnd quorl_socket::setScanSize(const QString &action)
+HandlerEnd quorl_socket::setScanSize(const Request &request)
 {
     if (!priVideo || !priView)
         return HandlerEnd::ReturnedEarly;
     QuorlVideo_DisableDeskew(priVideo);
     QThread::msleep(deskewOffWaitMs);
-    const QString area = action.mid(areaNameOffset);
+    const QString area = request.name.mid(areaNameOffset);
     if (const std::optional<Area> rect = documentArea(area, videoSize(priVideo)))
         showSelection(priView, *rect);
     else if (area == QLatin1String("ori"))
@@ -99,42 +115,34 @@ HandlerEnd quorl_socket::setScanSize(const QString &action)
 }
 
 // type2, type3: width and height of the rectangle; a type4 removes it.
-HandlerEnd quorl_socket::setScanSizePri(const CommandArgs &args)
+HandlerEnd quorl_socket::setScanSizePri(const Request &request)
 {
     if (!priDevice || !priVideo || !priView)
         return HandlerEnd::Finished;
-    if (!args.type4.isEmpty())
+    if (!request.type4.isEmpty())
         QuorlView_SetState(priView, QUORL_VIEW_STATE_VIDEO);
     else
-        showSelection(priView, centredRect(args.type2.toInt(), args.type3.toInt(), videoSize(priVideo)));
+        showSelection(priView, centredRect(request.type2.toInt(), request.type3.toInt(), videoSize(priVideo)));
     return HandlerEnd::Finished;
 }
 
 // The secondary view, and the primary view when a secondary-type camera sits in the primary slot.
-HandlerEnd quorl_socket::setScanSizeSub(const CommandArgs &args)
+HandlerEnd quorl_socket::setScanSizeSub(const Request &request)
 {
-    const bool remove = !args.type4.isEmpty();
-    const qint64 width = args.type2.toInt();
-    const qint64 height = args.type3.toInt();
+    const bool remove = !request.type4.isEmpty();
+    const qint64 width = request.type2.toInt();
+    const qint64 height = request.type3.toInt();
     if (subVideo && subView) {
         if (remove)
             QuorlView_SetState(subView, QUORL_VIEW_STATE_VIDEO);
         else
             showSelection(subView, secondaryCentredRect(width, height, videoSize(subVideo)));
     }
-    if (primaryHasSecondaryTypeVideo()) {
+    if (ScanArea{*this}.primaryHasSecondaryTypeVideo()) {
         if (remove)
             QuorlView_SetState(priView, QUORL_VIEW_STATE_VIDEO);
         else
             showSelection(priView, secondaryCentredRect(width, height, videoSize(priVideo)));
     }
     return HandlerEnd::Finished;
-}
-
-bool quorl_socket::primaryHasSecondaryTypeVideo()
-{
-    if (!priDevice)
-        return false;
-    const int type = QuorlDevice_GetQuorlType(priDevice);
-    return (type == QUORL_DEVICE_TYPE_SECONDARY || type == QUORL_DEVICE_TYPE_INFRARED) && priVideo && priView;
 }

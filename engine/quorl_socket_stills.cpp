@@ -27,21 +27,30 @@ int qualityFlags(int selector)
     }
 }
 
-} // namespace
+}  // namespace
+
+struct quorl_socket::Stills
+{
+    quorl_socket &engine;
+
+    bool takeStill(QuorlVideo video, QuorlView view, QuorlImage &still) const;
+    void applyStillSettings(QuorlImage image) const;
+    HandlerEnd saveStill(QuorlImage still) const;
+};
 
 void quorl_socket::onHtmlPhotoBtnClicked(QString name)
 {
     const QString logText = logSafeText(name);
     ENGINE_LOG << logText;
     if (name == QLatin1String("primaryDev_")) {
-        if (!takeStill(priVideo, priView, priImage))
+        if (!Stills{*this}.takeStill(priVideo, priView, priImage))
             return;
         if (delBkColorStill)
             QuorlImage_DelImageBackColor(priImage);
         // An empty text tells the page that the still could not be encoded.
         emit s_sendPriPhotoData(imageBase64(priImage, photoFlags));
     } else if (name == QLatin1String("subDev_")) {
-        if (!takeStill(subVideo, subView, subImage))
+        if (!Stills{*this}.takeStill(subVideo, subView, subImage))
             return;
         emit s_sendSubPhotoData(imageBase64(subImage, photoFlags));
     }
@@ -50,7 +59,7 @@ void quorl_socket::onHtmlPhotoBtnClicked(QString name)
 
 // Replaces the side's still by the video's current frame, with the still settings
 // applied. False when there is no video or no frame.
-bool quorl_socket::takeStill(QuorlVideo video, QuorlView view, QuorlImage &still)
+bool quorl_socket::Stills::takeStill(QuorlVideo video, QuorlView view, QuorlImage &still) const
 {
     if (!video)
         return false;
@@ -64,43 +73,38 @@ bool quorl_socket::takeStill(QuorlVideo video, QuorlView view, QuorlImage &still
 }
 
 // The quality chosen by the page holds for this still and every later one.
-void quorl_socket::applyStillSettings(QuorlImage image)
+void quorl_socket::Stills::applyStillSettings(QuorlImage image) const
 {
-    if (photoDpi > 0) {
-        QuorlImage_SetXDPI(image, photoDpi);
-        QuorlImage_SetYDPI(image, photoDpi);
+    if (engine.photoDpi > 0) {
+        QuorlImage_SetXDPI(image, engine.photoDpi);
+        QuorlImage_SetYDPI(image, engine.photoDpi);
     }
-    if (qualitySelector > 0) {
-        if (const int flags = qualityFlags(qualitySelector))
-            photoFlags = flags;
-        qualitySelector = 0;
+    if (engine.qualitySelector > 0) {
+        if (const int flags = qualityFlags(engine.qualitySelector))
+            engine.photoFlags = flags;
+        engine.qualitySelector = 0;
     }
 }
 
 // The still stays in its slot, so saving twice writes two files.
-HandlerEnd quorl_socket::saveStill(QuorlImage still)
+HandlerEnd quorl_socket::Stills::saveStill(QuorlImage still) const
 {
     if (!still)
         return HandlerEnd::ReturnedEarly;
     const QString path = photoPath(takePhotoBaseName());
-    if (QuorlImage_Save(still, libraryText(path), photoFlags))
-        emit s_sendPrintInfo(QStringLiteral("savePhoto_success:") + path);
+    if (QuorlImage_Save(still, libraryText(path), engine.photoFlags))
+        emit engine.s_sendPrintInfo(QStringLiteral("savePhoto_success:") + path);
     else
-        emit s_sendPrintInfo(QStringLiteral("savePhoto_fail!"));
+        emit engine.s_sendPrintInfo(QStringLiteral("savePhoto_fail!"));
     return HandlerEnd::Finished;
 }
 
-HandlerEnd quorl_socket::savePhotoPriDev(const QString &)
+HandlerEnd quorl_socket::savePhoto(const Request &request)
 {
-    return saveStill(priImage);
+    return Stills{*this}.saveStill(request.side == Side::Primary ? priImage : subImage);
 }
 
-HandlerEnd quorl_socket::savePhotoSubDev(const QString &)
-{
-    return saveStill(subImage);
-}
-
-HandlerEnd quorl_socket::delBkColor(const QString &)
+HandlerEnd quorl_socket::delBkColor(const Request &)
 {
     if (priVideo) {
         delBkColorStill = true;
@@ -109,7 +113,7 @@ HandlerEnd quorl_socket::delBkColor(const QString &)
     return HandlerEnd::Finished;
 }
 
-HandlerEnd quorl_socket::delBkColorOff(const QString &)
+HandlerEnd quorl_socket::delBkColorOff(const Request &)
 {
     if (priVideo)
         delBkColorStill = false;
@@ -117,11 +121,11 @@ HandlerEnd quorl_socket::delBkColorOff(const QString &)
 }
 
 // The values act on the next still; a DPI that is no number writes none.
-HandlerEnd quorl_socket::setImageProperty(const CommandArgs &args)
+HandlerEnd quorl_socket::setImageProperty(const Request &request)
 {
-    if (!args.type2.isEmpty())
-        photoDpi = args.type2.toInt();
-    if (!args.type3.isEmpty())
-        qualitySelector = args.type3.toInt();
+    if (!request.type2.isEmpty())
+        photoDpi = request.type2.toInt();
+    if (!request.type3.isEmpty())
+        qualitySelector = request.type3.toInt();
     return HandlerEnd::Finished;
 }

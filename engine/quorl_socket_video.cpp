@@ -9,14 +9,9 @@
 namespace {
 
 constexpr int closeWaitMs = 100;
-constexpr int deskewWaitMs = 100;
 constexpr int irMaxWidth = 1280;
 constexpr int irMaxHeight = 960;
 constexpr int liveFaceResult = 1;
-// The library's own options of a new video, passed as they are.
-constexpr int videoOption1 = 0;
-constexpr int videoOption2 = 0;
-constexpr int videoOption3 = 2;
 
 void QUORL_CALL videoArrived(QuorlVideo, int, void *)
 {
@@ -29,29 +24,47 @@ void QUORL_CALL livenessResult(int result, void *user)
         emit static_cast<quorl_socket *>(user)->s_sendPrintInfo(QStringLiteral("liveCallback_success!"));
 }
 
-} // namespace
+// Every video opens with the library's own trailing options (0, engine, 0, 2), passed as they are.
+QuorlVideo createLibraryVideo(QuorlDevice device, int resolutionIndex, int subtype, QuorlVideoCallback arrival,
+                              void *arrivalUser, void *engine)
+{
+    return QuorlDevice_CreateVideo(device, resolutionIndex, subtype, arrival, arrivalUser, 0, engine, 0, 2);
+}
+
+}  // namespace
+
+struct quorl_socket::Video
+{
+    quorl_socket &engine;
+
+    bool openVideo(Side side, int subtype, int resolutionIndex, QuorlVideoCallback arrival, void *arrivalUser) const;
+    void closeVideo(Side side, const char16_t *closingText = nullptr) const;
+    void closeCamera(Side side) const;
+    customThread *startPreview(customThread *&thread, QuorlVideo video, QuorlView view) const;
+    bool openIRVideo() const;
+    void stopLivenessWatching(QuorlVideo video) const;
+    void waitForStoppedPreviews() const;
+};
 
 quorl_socket::CameraSlot quorl_socket::cameraSlot(Side side)
 {
     if (side == Side::Primary)
-        return {priDevice, priVideo, priView, priThread, priVideoCap, priModelList, priResolutionList,
-                priDevIndex, priSubtype, "pri", "stopPriRecord"};
-    return {subDevice, subVideo, subView, subThread, subVideoCap, subModelList, subResolutionList,
-            subDevIndex, subSubtype, "sub", "stopSubRecord"};
+        return {priDevice,         priVideo,    priView,    priThread, priVideoCap,    priModelList,
+                priResolutionList, priDevIndex, priSubtype, "pri",     "stopPriRecord"};
+    return {subDevice,         subVideo,    subView,    subThread, subVideoCap,    subModelList,
+            subResolutionList, subDevIndex, subSubtype, "sub",     "stopSubRecord"};
 }
 
 void quorl_socket::showPriVideo(int subtype, int resolutionIndex)
 {
     ENGINE_LOG << subtype << resolutionIndex;
-    if (!openVideo(Side::Primary, subtype, resolutionIndex, videoArrived, this))
+    if (!Video{*this}.openVideo(Side::Primary, subtype, resolutionIndex, videoArrived, this))
         return;
     if (priRecordPending)
         getFunctionTypes(QStringLiteral("priRecord"), priRecordPath, QStringLiteral("-1"), QString());
     if (deskewPending) {
         deskewPending = false;
-        QThread::msleep(deskewWaitMs);
-        QuorlVideo_EnableDeskew(priVideo, 0);
-        emit s_sendPrintInfo(QStringLiteral("setdeskew_success"));
+        enableDeskew();
     }
     sendPriVideoData();
     ENGINE_LOG << "showPriVideo:done";
@@ -60,7 +73,7 @@ void quorl_socket::showPriVideo(int subtype, int resolutionIndex)
 void quorl_socket::showSubVideo(int subtype, int resolutionIndex)
 {
     ENGINE_LOG << subtype << resolutionIndex;
-    if (!openVideo(Side::Secondary, subtype, resolutionIndex, nullptr, nullptr))
+    if (!Video{*this}.openVideo(Side::Secondary, subtype, resolutionIndex, nullptr, nullptr))
         return;
     sendSubVideoData();
     if (subRecordPending)
@@ -70,20 +83,19 @@ void quorl_socket::showSubVideo(int subtype, int resolutionIndex)
 
 // Replaces the side's video with a new one bound to its view. Returns whether the
 // video is open and shown.
-bool quorl_socket::openVideo(Side side, int subtype, int resolutionIndex, QuorlVideoCallback arrival,
-                             void *arrivalUser)
+bool quorl_socket::Video::openVideo(Side side, int subtype, int resolutionIndex, QuorlVideoCallback arrival,
+                                    void *arrivalUser) const
 {
     closeVideo(side);
-    const CameraSlot slot = cameraSlot(side);
+    const CameraSlot slot = engine.cameraSlot(side);
     if (!slot.device)
         return false;
-    slot.video = QuorlDevice_CreateVideo(slot.device, resolutionIndex, subtype, arrival, arrivalUser, videoOption1,
-                                         this, videoOption2, videoOption3);
+    slot.video = createLibraryVideo(slot.device, resolutionIndex, subtype, arrival, arrivalUser, &engine);
     if (!slot.video)
         return false;
     QuorlView_SetText(slot.view, videoOpeningText, viewTextColour);
-    if (!QuorlView_SelectVideo(slot.view, slot.video, 0, this)) {
-        emit s_sendPrintInfo(QStringLiteral("create video failed!"));
+    if (!QuorlView_SelectVideo(slot.view, slot.video, 0, &engine)) {
+        emit engine.s_sendPrintInfo(QStringLiteral("create video failed!"));
         return false;
     }
     slot.subtype = subtype;
@@ -93,30 +105,21 @@ bool quorl_socket::openVideo(Side side, int subtype, int resolutionIndex, QuorlV
 
 void quorl_socket::closePriVideo()
 {
-    closeVideo(Side::Primary);
+    Video{*this}.closeVideo(Side::Primary);
 }
 
 void quorl_socket::closeSubVideo()
 {
-    closeVideo(Side::Secondary);
+    Video{*this}.closeVideo(Side::Secondary);
 }
 
 // Stops the side's recording and preview, then releases its video once the preview has let go of it.
-void quorl_socket::closeVideo(Side side, const char16_t *closingText)
+void quorl_socket::Video::closeVideo(Side side, const char16_t *closingText) const
 {
-    const CameraSlot slot = cameraSlot(side);
-    stopSideRecording(slot);
-    stopPreview(slot.thread);
-    releaseVideo(slot.video, slot.view, closingText);
-}
-
-void quorl_socket::stopSideRecording(const CameraSlot &slot)
-{
-    if (!slot.capture)
-        return;
-    stopRecording(slot.capture);
-    if (!slot.capture)
-        emit s_sendPrintInfo(QLatin1String(slot.stopRecordReply));
+    const CameraSlot slot = engine.cameraSlot(side);
+    engine.stopSideRecording(slot);
+    engine.stopPreview(slot.thread);
+    engine.releaseVideo(slot.video, slot.view, closingText);
 }
 
 void quorl_socket::closeIRVideo()
@@ -124,11 +127,12 @@ void quorl_socket::closeIRVideo()
     releaseVideo(irVideo, irView, nullptr);
 }
 
-// The page closes one side: its camera goes too, and the side forgets it.
-void quorl_socket::closeCamera(Side side)
+// closePriVideo / closeSubVideo actions: release the side's video and camera and
+// forget its index, model and resolution lists, so the next page load opens it afresh.
+void quorl_socket::Video::closeCamera(Side side) const
 {
     closeVideo(side, videoClosedText);
-    const CameraSlot slot = cameraSlot(side);
+    const CameraSlot slot = engine.cameraSlot(side);
     if (slot.device) {
         QuorlDevice_Release(slot.device);
         slot.device = nullptr;
@@ -139,15 +143,9 @@ void quorl_socket::closeCamera(Side side)
     QThread::msleep(closeWaitMs);
 }
 
-HandlerEnd quorl_socket::closePriVideoAction(const QString &)
+HandlerEnd quorl_socket::closeVideoAction(const Request &request)
 {
-    closeCamera(Side::Primary);
-    return HandlerEnd::Finished;
-}
-
-HandlerEnd quorl_socket::closeSubVideoAction(const QString &)
-{
-    closeCamera(Side::Secondary);
+    Video{*this}.closeCamera(request.side);
     return HandlerEnd::Finished;
 }
 
@@ -155,7 +153,7 @@ void quorl_socket::sendPriVideoData()
 {
     if (!priVideo || !priView)
         return;
-    customThread *thread = startPreview(priThread, priVideo, priView);
+    customThread *thread = Video{*this}.startPreview(priThread, priVideo, priView);
     connect(thread, SIGNAL(signal_imgData(QString)), this, SIGNAL(s_sendPriData(QString)));
     thread->start();
 }
@@ -164,7 +162,7 @@ void quorl_socket::sendSubVideoData()
 {
     if (!subVideo || !subView)
         return;
-    customThread *thread = startPreview(subThread, subVideo, subView);
+    customThread *thread = Video{*this}.startPreview(subThread, subVideo, subView);
     connect(thread, SIGNAL(signal_imgData(QString)), this, SIGNAL(s_sendSubData(QString)));
     connect(thread, SIGNAL(signal_sendimgFilePath(QString)), this, SIGNAL(s_sendPrintInfo(QString)));
     connect(thread, SIGNAL(signal_imgPhotoData(QString)), this, SIGNAL(s_sendPriPhotoData(QString)));
@@ -172,31 +170,76 @@ void quorl_socket::sendSubVideoData()
 }
 
 // Replaces the side's preview thread by a new one, not yet started, on the video and view.
-customThread *quorl_socket::startPreview(customThread *&thread, QuorlVideo video, QuorlView view)
+customThread *quorl_socket::Video::startPreview(customThread *&thread, QuorlVideo video, QuorlView view) const
 {
-    stopPreview(thread);
+    engine.stopPreview(thread);
     thread = new customThread;
     thread->setVideo(video);
     thread->setView(view);
-    connect(thread, SIGNAL(finished()), thread, SLOT(deleteLater()));
+    QObject::connect(thread, SIGNAL(finished()), thread, SLOT(deleteLater()));
     return thread;
 }
 
-HandlerEnd quorl_socket::startDetectFaceScan(const QString &)
+// The thread ends its current pass by itself; its video stays valid until
+// waitForStoppedPreviews() has seen it leave its loop.
+void quorl_socket::stopPreview(customThread *&thread)
+{
+    if (!thread)
+        return;
+    thread->setFaceDetect(false);
+    thread->requestInterruption();
+    stoppingPreviews.removeAll(QPointer<customThread>());
+    stoppingPreviews.append(thread);
+    thread = nullptr;
+}
+
+void quorl_socket::Video::waitForStoppedPreviews() const
+{
+    for (const QPointer<customThread> &thread : qAsConst(engine.stoppingPreviews)) {
+        if (thread)
+            thread->wait();
+    }
+    engine.stoppingPreviews.clear();
+}
+
+// Without an event loop left to run their deferred deletion, stopped threads are deleted here.
+void quorl_socket::deleteStoppedPreviews()
+{
+    const QList<QPointer<customThread>> threads = stoppingPreviews;
+    Video{*this}.waitForStoppedPreviews();
+    for (const QPointer<customThread> &thread : threads)
+        delete thread.data();
+}
+
+void quorl_socket::releaseVideo(QuorlVideo &video, QuorlView view, const char16_t *closingText)
+{
+    if (!video)
+        return;
+    if (view && closingText)
+        QuorlView_SetText(view, closingText, viewTextColour);
+    const Video videos{*this};
+    videos.stopLivenessWatching(video);
+    endRecordingsUsing(video);
+    videos.waitForStoppedPreviews();
+    QuorlVideo_Release(video);
+    video = nullptr;
+}
+
+HandlerEnd quorl_socket::startDetectFaceScan(const Request &)
 {
     if (faceDetectInited && subVideo && subThread)
         subThread->setFaceDetect(true);
     return HandlerEnd::Finished;
 }
 
-HandlerEnd quorl_socket::stopDetectFaceScan(const QString &)
+HandlerEnd quorl_socket::stopDetectFaceScan(const Request &)
 {
     if (subVideo && subThread)
         subThread->setFaceDetect(false);
     return HandlerEnd::Finished;
 }
 
-HandlerEnd quorl_socket::startLive(const QString &)
+HandlerEnd quorl_socket::startLive(const Request &)
 {
     openIRDev();
     return HandlerEnd::Finished;
@@ -207,7 +250,7 @@ void quorl_socket::openIRDev()
     ENGINE_LOG;
     if (irDevIndex < 0)
         return;
-    if (!irVideo && !openIRVideo())
+    if (!irVideo && !Video{*this}.openIRVideo())
         return;
 
     // The detection pairs the infrared video with the secondary video, or with a
@@ -217,8 +260,8 @@ void quorl_socket::openIRDev()
     if (subVideo && subView) {
         visibleVideo = subVideo;
         visibleView = subView;
-    } else if (!subVideo && priDevice && QuorlDevice_GetQuorlType(priDevice) == QUORL_DEVICE_TYPE_SECONDARY
-               && priVideo && priView) {
+    } else if (!subVideo && priDevice && QuorlDevice_GetQuorlType(priDevice) == QUORL_DEVICE_TYPE_SECONDARY && priVideo
+               && priView) {
         visibleVideo = priVideo;
         visibleView = priView;
     }
@@ -232,40 +275,39 @@ void quorl_socket::openIRDev()
 }
 
 // Opens the infrared camera at the first resolution of at most 1280 x 960 (else the first one).
-bool quorl_socket::openIRVideo()
+bool quorl_socket::Video::openIRVideo() const
 {
-    closeIRVideo();
-    if (irDevice) {
-        QuorlDevice_Release(irDevice);
-        irDevice = nullptr;
+    engine.closeIRVideo();
+    if (engine.irDevice) {
+        QuorlDevice_Release(engine.irDevice);
+        engine.irDevice = nullptr;
     }
-    irDevice = QuorlGlobal_CreateDevice(QUORL_DEVICE_CLASS_VIDEO, irDevIndex);
-    if (!irDevice)
+    engine.irDevice = QuorlGlobal_CreateDevice(QUORL_DEVICE_CLASS_VIDEO, engine.irDevIndex);
+    if (!engine.irDevice)
         return false;
-    int subtype = QuorlDevice_GetSubtype(irDevice);
+    int subtype = QuorlDevice_GetSubtype(engine.irDevice);
     if (subtype == (QUORL_SUBTYPE_YUY2 | QUORL_SUBTYPE_MJPG))
         subtype = QUORL_SUBTYPE_MJPG;
     int resolutionIndex = 0;
-    const int count = QuorlDevice_GetResolutionCountEx(irDevice, subtype);
+    const int count = QuorlDevice_GetResolutionCountEx(engine.irDevice, subtype);
     for (int i = 0; i < count; ++i) {
-        if (QuorlDevice_GetResolutionWidthEx(irDevice, subtype, i) <= irMaxWidth
-            && QuorlDevice_GetResolutionHeightEx(irDevice, subtype, i) <= irMaxHeight) {
+        if (QuorlDevice_GetResolutionWidthEx(engine.irDevice, subtype, i) <= irMaxWidth
+            && QuorlDevice_GetResolutionHeightEx(engine.irDevice, subtype, i) <= irMaxHeight) {
             resolutionIndex = i;
             break;
         }
     }
-    if (!irView)
-        irView = QuorlGlobal_CreateView(ui->wgt_ir->winId(), 0, 0);
-    irVideo = QuorlDevice_CreateVideo(irDevice, resolutionIndex, subtype, nullptr, nullptr, videoOption1, this,
-                                      videoOption2, videoOption3);
-    if (!irVideo)
+    if (!engine.irView)
+        engine.irView = QuorlGlobal_CreateView(engine.ui->wgt_ir->winId(), 0, 0);
+    engine.irVideo = createLibraryVideo(engine.irDevice, resolutionIndex, subtype, nullptr, nullptr, &engine);
+    if (!engine.irVideo)
         return false;
-    QuorlView_SetText(irView, videoOpeningText, viewTextColour);
-    QuorlView_SelectVideo(irView, irVideo, 0, this);
+    QuorlView_SetText(engine.irView, videoOpeningText, viewTextColour);
+    QuorlView_SelectVideo(engine.irView, engine.irVideo, 0, &engine);
     return true;
 }
 
-HandlerEnd quorl_socket::stopLive(const QString &)
+HandlerEnd quorl_socket::stopLive(const Request &)
 {
     QuorlGlobal_StopDetectFaceLive();
     liveVideo = nullptr;
@@ -280,10 +322,10 @@ HandlerEnd quorl_socket::stopLive(const QString &)
 
 // The liveness detection watches a visible video and the infrared one: it stops
 // before either of them is released.
-void quorl_socket::stopLivenessWatching(QuorlVideo video)
+void quorl_socket::Video::stopLivenessWatching(QuorlVideo video) const
 {
-    if (!liveVideo || (video != liveVideo && video != irVideo))
+    if (!engine.liveVideo || (video != engine.liveVideo && video != engine.irVideo))
         return;
     QuorlGlobal_StopDetectFaceLive();
-    liveVideo = nullptr;
+    engine.liveVideo = nullptr;
 }

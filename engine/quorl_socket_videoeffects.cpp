@@ -23,10 +23,10 @@ const VideoFilter videoFilters[] = {
     {"setreverse", QuorlVideo_EnableReverse, QuorlVideo_DisableReverse},
 };
 
-} // namespace
+}  // namespace
 
 // Without a primary video the request waits for the video to open.
-HandlerEnd quorl_socket::setDeskew(const QString &)
+HandlerEnd quorl_socket::setDeskew(const Request &)
 {
     if (!priVideo) {
         deskewPending = true;
@@ -34,13 +34,19 @@ HandlerEnd quorl_socket::setDeskew(const QString &)
     }
     deskewPending = false;
     QuorlView_SetState(priView, QUORL_VIEW_STATE_VIDEO);
-    QThread::msleep(deskewWaitMs);
-    QuorlVideo_EnableDeskew(priVideo, 0);
-    emit s_sendPrintInfo(QStringLiteral("setdeskew_success"));
+    enableDeskew();
     return HandlerEnd::Finished;
 }
 
-HandlerEnd quorl_socket::setDeskewOff(const QString &)
+// Also where a deskew asked for before the primary video opened takes effect.
+void quorl_socket::enableDeskew()
+{
+    QThread::msleep(deskewWaitMs);
+    QuorlVideo_EnableDeskew(priVideo, 0);
+    emit s_sendPrintInfo(QStringLiteral("setdeskew_success"));
+}
+
+HandlerEnd quorl_socket::setDeskewOff(const Request &)
 {
     if (priVideo)
         QuorlVideo_DisableDeskew(priVideo);
@@ -49,8 +55,9 @@ HandlerEnd quorl_socket::setDeskewOff(const QString &)
 
 // The toggle flag, already flipped for this call, says whether the filter goes on
 // (false) or off (true); without a video only the flag changes.
-HandlerEnd quorl_socket::switchVideoFilter(const QString &action)
+HandlerEnd quorl_socket::switchVideoFilter(const Request &request)
 {
+    const QString &action = request.name;
     for (const VideoFilter &filter : videoFilters) {
         if (action != QLatin1String(filter.action) || !priVideo)
             continue;
@@ -64,14 +71,14 @@ HandlerEnd quorl_socket::switchVideoFilter(const QString &action)
     return HandlerEnd::Finished;
 }
 
-HandlerEnd quorl_socket::rotateLeft(const QString &)
+HandlerEnd quorl_socket::rotateLeft(const Request &)
 {
     if (priVideo)
         QuorlVideo_RotateLeft(priVideo);
     return HandlerEnd::Finished;
 }
 
-HandlerEnd quorl_socket::rotateRight(const QString &)
+HandlerEnd quorl_socket::rotateRight(const Request &)
 {
     if (priVideo)
         QuorlVideo_RotateRight(priVideo);

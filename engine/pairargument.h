@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QPoint>
+#include <QSize>
+#include <QString>
+
+// A point or size the page gives as two decimal integers joined by "*" (x or
+// width first), such as "1920 * 1080" or "10*20".
+struct PairArgument
+{
+    int first = 0;
+    int second = 0;
+
+    QSize size() const { return {first, second}; }
+    QPoint point() const { return {first, second}; }
+};
+
+// Split at the first "*"; each part is read as a decimal integer, blanks around
+// it ignored, and a part that is no number (or none at all) reads as 0.
+PairArgument parsePairArgument(const QString &text);

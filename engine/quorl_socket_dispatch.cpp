@@ -1,0 +1,165 @@
+#include "enginelog.h"
+#include "logsafety.h"
+#include "quorl_socket.h"
+
+namespace {
+
+const char versionReply[] = "currentVersion:v20181106qz";
+
+}  // namespace
+
+struct quorl_socket::Dispatch
+{
+    quorl_socket &engine;
+
+    // Absent, the name's flag is stored as false; present, it is inverted.
+    void flipToggle(const QString &name) const
+    {
+        const auto flag = engine.toggleMap.find(name);
+        if (flag == engine.toggleMap.end())
+            engine.toggleMap.insert(name, false);
+        else
+            *flag = !*flag;
+    }
+};
+
+// The tables list every name the page may send, in the order they are tested.
+// Order matters only for the Contains rows; the static_asserts check that no row
+// is hidden by an earlier one.
+void quorl_socket::getActionType(QString str)
+{
+    const QString logText = logSafeText(str);
+    ENGINE_LOG << logText;
+    Dispatch{*this}.flipToggle(str);
+
+    static constexpr DispatchRow actions[] = {
+        {"closeSignal", MatchKind::Equals, &quorl_socket::pageClosing},
+        {"closePriVideo", MatchKind::Equals, &quorl_socket::closeVideoAction, Side::Primary},
+        {"closeSubVideo", MatchKind::Equals, &quorl_socket::closeVideoAction, Side::Secondary},
+        {"savePhotoPriDev", MatchKind::Equals, &quorl_socket::savePhoto, Side::Primary},
+        {"savePhotoSubDev", MatchKind::Equals, &quorl_socket::savePhoto, Side::Secondary},
+        {"setdeskew", MatchKind::Equals, &quorl_socket::setDeskew},
+        {"setdeskewOff", MatchKind::Equals, &quorl_socket::setDeskewOff},
+        {"startDetectFaceScan", MatchKind::Equals, &quorl_socket::startDetectFaceScan},
+        {"stopDetectFaceScan", MatchKind::Equals, &quorl_socket::stopDetectFaceScan},
+        {"startLive", MatchKind::Equals, &quorl_socket::startLive},
+        {"stopLive", MatchKind::Equals, &quorl_socket::stopLive},
+        {"changeToA4", MatchKind::Equals, &quorl_socket::changeToA4},
+        {"changeToA3", MatchKind::Equals, &quorl_socket::changeToA3},
+        {"startHidDev", MatchKind::Equals, nullptr},
+        {"stopHidDev", MatchKind::Equals, nullptr},
+        {"imageBothBlend", MatchKind::Equals, nullptr},
+        {"imageBlend", MatchKind::Equals, nullptr},
+        {"startUploadVideoPri", MatchKind::Equals, nullptr},
+        {"startUploadVideoSub", MatchKind::Equals, nullptr},
+        {"stopPriRecord", MatchKind::Equals, &quorl_socket::stopRecord, Side::Primary},
+        {"stopSubRecord", MatchKind::Equals, &quorl_socket::stopRecord, Side::Secondary},
+        {"uploadImagefiles", MatchKind::Equals, nullptr},
+        {"startIDCard", MatchKind::Equals, nullptr},
+        {"stopIDCard", MatchKind::Equals, nullptr},
+        {"singleReadIDCard", MatchKind::Equals, nullptr},
+        {"singleReadIDCard2", MatchKind::Equals, nullptr},
+        {"DetectFaceLive", MatchKind::Equals, nullptr},
+        {"verifyFaceDetect", MatchKind::Equals, nullptr},
+        {"SetMoveDetec", MatchKind::Equals, nullptr},
+        {"SetMoveDetecOff", MatchKind::Equals, nullptr},
+        {"showPingjiaWgt", MatchKind::Contains, nullptr},
+        {"hidePingjiaWgt", MatchKind::Contains, nullptr},
+        {"setScanSize", MatchKind::Contains, &quorl_socket::setScanSize},
+        {"singleReadBarcode", MatchKind::Equals, nullptr},
+        {"discernOcr", MatchKind::Equals, nullptr},
+        {"InitBiokey", MatchKind::Equals, nullptr},
+        {"DeinitBiokey", MatchKind::Equals, nullptr},
+        {"GetBiokeyFeature", MatchKind::Equals, nullptr},
+        {"StopBiokeyFeature", MatchKind::Equals, nullptr},
+        {"GetBiokeyTemplate", MatchKind::Equals, nullptr},
+        {"StopBiokeyTemplate", MatchKind::Equals, nullptr},
+        {"BiokeyVerify", MatchKind::Equals, nullptr},
+        {"StartICCard", MatchKind::Equals, nullptr},
+        {"StopICCard", MatchKind::Equals, nullptr},
+        {"singleReadICCard", MatchKind::Equals, nullptr},
+        {"StartMagCard", MatchKind::Equals, nullptr},
+        {"StopMagCard", MatchKind::Equals, nullptr},
+        {"rotateLeft", MatchKind::Equals, &quorl_socket::rotateLeft},
+        {"rotateRight", MatchKind::Equals, &quorl_socket::rotateRight},
+        {"showProperty", MatchKind::Equals, &quorl_socket::showProperty},
+        {"setgray", MatchKind::Equals, &quorl_socket::switchVideoFilter},
+        {"setthreshold", MatchKind::Equals, &quorl_socket::switchVideoFilter},
+        {"delbkcolor", MatchKind::Equals, &quorl_socket::delBkColor},
+        {"delbkcolorOff", MatchKind::Equals, &quorl_socket::delBkColorOff},
+        {"setreverse", MatchKind::Equals, &quorl_socket::switchVideoFilter},
+        {"getVersion", MatchKind::Equals, &quorl_socket::replyVersion},
+    };
+    static_assert(everyRowReachable(actions), "an action row is hidden by an earlier row");
+
+    const DispatchRow *row = findDispatchRow(actions, str);
+    if (row && row->handler) {
+        if ((this->*row->handler)(Request{str, {}, {}, {}, row->side}) == HandlerEnd::ReturnedEarly)
+            return;
+    }
+    ENGINE_LOG << logText + QStringLiteral(":done");
+}
+
+void quorl_socket::getFunctionTypes(QString type, QString type2, QString type3, QString type4)
+{
+    const QString logText = logSafeText(type) + QLatin1Char(';') + logSafeText(type2) + QLatin1Char(';')
+                            + logSafeText(type3) + QLatin1Char(';') + logSafeText(type4);
+    ENGINE_LOG << logText;
+    Dispatch{*this}.flipToggle(type);
+    if (type.isEmpty())
+        return;
+
+    // "uploadVideofiles" is matched and has no effect by design.
+    static constexpr DispatchRow commands[] = {
+        {"getIdcardImage", MatchKind::Equals, nullptr},
+        {"enablePriDate", MatchKind::Equals, nullptr},
+        {"enableSubDate", MatchKind::Equals, nullptr},
+        {"enablePriWord", MatchKind::Equals, nullptr},
+        {"enableSubWord", MatchKind::Equals, nullptr},
+        {"setTextPhotoPriDev", MatchKind::Equals, nullptr},
+        {"setTextPhotoSubDev", MatchKind::Equals, nullptr},
+        {"showPingjiaWgtType", MatchKind::Contains, nullptr},
+        {"showNaturalsign1Wgt", MatchKind::Equals, nullptr},
+        {"setScanSizePri", MatchKind::Equals, &quorl_socket::setScanSizePri},
+        {"setScanSizeSub", MatchKind::Equals, &quorl_socket::setScanSizeSub},
+        {"liftSizeBlend", MatchKind::Equals, nullptr},
+        {"imageWhiten", MatchKind::Equals, nullptr},
+        {"DoubleRecording", MatchKind::Equals, &quorl_socket::doubleRecording},
+        {"priRecord", MatchKind::Equals, &quorl_socket::startRecording, Side::Primary},
+        {"subRecord", MatchKind::Equals, &quorl_socket::startRecording, Side::Secondary},
+        {"VLBaseOCR", MatchKind::Equals, nullptr},
+        {"uploadVideofiles", MatchKind::Equals, nullptr},
+        {"setFontProperty", MatchKind::Equals, nullptr},
+        {"setImageProperty", MatchKind::Equals, &quorl_socket::setImageProperty},
+        {"getFileBase64", MatchKind::Equals, nullptr},
+        {"deleteFile", MatchKind::Equals, nullptr},
+        {"BookFlat", MatchKind::Equals, nullptr},
+        {"sendPDFImgPath", MatchKind::Equals, nullptr},
+        {"composePDF", MatchKind::Equals, nullptr},
+        {"DiscernOCRTempl", MatchKind::Equals, nullptr},
+        {"imageBase64Matching", MatchKind::Equals, nullptr},
+        {"ZKIDROnlineFace", MatchKind::Equals, nullptr},
+        {"VLBaseImageMatching", MatchKind::Equals, nullptr},
+        {"imageMatching", MatchKind::Equals, nullptr},
+        {"enableWord", MatchKind::Equals, nullptr},
+        {"enableDate", MatchKind::Equals, nullptr},
+        {"setCameraControl", MatchKind::Equals, &quorl_socket::setCameraControl},
+        {"httpUpload", MatchKind::Equals, nullptr},
+        {"ftpUpload", MatchKind::Equals, nullptr},
+        {"createFTPDir", MatchKind::Equals, nullptr},
+    };
+    static_assert(everyRowReachable(commands), "a command row is hidden by an earlier row");
+
+    const DispatchRow *row = findDispatchRow(commands, type);
+    if (row && row->handler) {
+        if ((this->*row->handler)(Request{type, type2, type3, type4, row->side}) == HandlerEnd::ReturnedEarly)
+            return;
+    }
+    ENGINE_LOG << logText + QStringLiteral(":done");
+}
+
+HandlerEnd quorl_socket::replyVersion(const Request &)
+{
+    emit s_sendPrintInfo(QString::fromLatin1(versionReply));
+    return HandlerEnd::Finished;
+}

@@ -1,0 +1,48 @@
+#include "pairargument.h"
+
+#include <QtTest>
+
+// "a*b" pair arguments: the resolution the page sends back, and the points and
+// sizes of compositions, overlays and the signature control.
+class PairArgumentTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parses_data();
+    void parses();
+};
+
+void PairArgumentTest::parses_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("second");
+    QTest::newRow("resolution as listed") << "2592 * 1944" << 2592 << 1944;
+    QTest::newRow("no blanks") << "10*20" << 10 << 20;
+    QTest::newRow("negative") << "-5*7" << -5 << 7;
+    QTest::newRow("split at the first star") << "1*2*3" << 1 << 0;
+    QTest::newRow("no star") << "12" << 12 << 0;
+    QTest::newRow("empty") << "" << 0 << 0;
+    QTest::newRow("star only") << "*" << 0 << 0;
+    QTest::newRow("first part no number") << "a*5" << 0 << 5;
+    QTest::newRow("second part no number") << "5*b" << 5 << 0;
+    QTest::newRow("trailing text") << "3px*4" << 0 << 4;
+    QTest::newRow("hexadecimal is no decimal") << "0x10*5" << 0 << 5;
+    QTest::newRow("beyond int") << "99999999999*1" << 0 << 1;
+}
+
+void PairArgumentTest::parses()
+{
+    QFETCH(QString, text);
+    QFETCH(int, first);
+    QFETCH(int, second);
+    const PairArgument pair = parsePairArgument(text);
+    QCOMPARE(pair.first, first);
+    QCOMPARE(pair.second, second);
+    QCOMPARE(pair.size(), QSize(first, second));
+    QCOMPARE(pair.point(), QPoint(first, second));
+}
+
+QTEST_APPLESS_MAIN(PairArgumentTest)
+#include "tst_pairargument.moc"
