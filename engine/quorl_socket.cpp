@@ -93,6 +93,8 @@ quorl_socket::~quorl_socket()
     delete closeTimer;
     closeTimer = nullptr;
 
+    stopRatingWindow();
+
     stopHidButtons();
     stopMotionDetection();
     // The fingerprint reader calls back into the engine from its own thread.
@@ -136,6 +138,7 @@ HandlerEnd quorl_socket::pageClosing(const Request &)
 {
     stopMotionDetection();
     stopHidButtons();
+    stopRatingWindow();
 
     stopRecording(priVideoCap);
     stopRecording(subVideoCap);

@@ -7,6 +7,11 @@
 
 namespace {
 
+// The test display has no session bus. Without an address the bus library would try to start one
+// itself, and that start can hang a process with several threads, so programs get an address
+// that fails at once.
+const char noSessionBus[] = "unix:path=/dev/null/no-session-bus";
+
 QString sizeText(QSize size)
 {
     return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
@@ -88,6 +93,8 @@ QProcessEnvironment TwoScreenDisplay::environment() const
     environment.insert(QStringLiteral("DISPLAY"), m_name);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("QT_XCB_NO_XRANDR"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromLatin1(noSessionBus));
     return environment;
 }
 
@@ -96,4 +103,7 @@ void TwoScreenDisplay::applyTo(ServiceProcess &service) const
     service.setEnvironment(QStringLiteral("DISPLAY"), m_name);
     service.setEnvironment(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     service.setEnvironment(QStringLiteral("QT_XCB_NO_XRANDR"), QStringLiteral("1"));
+    // No GPU here: the GL driver's loader leaks, and nothing of ours draws with GL.
+    service.setEnvironment(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
+    service.setEnvironment(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromLatin1(noSessionBus));
 }

@@ -3,7 +3,7 @@
 // A real X display with two screens side by side, for tests that need the second screen, a
 // tray or real mouse clicks: an Xvfb display and, nested in it, Xephyr with two screens joined
 // by Xinerama (Xvfb alone puts both screens at (0, 0)). A Qt program on it runs with the xcb
-// platform without XRandR and sees the primary screen at (0, 0), the second one to its right:
+// platform without XRandR or GL and sees the primary screen at (0, 0), the second one to its right:
 //
 //     TwoScreenDisplay display(QSize(1280, 800), QSize(800, 1280));
 //     QVERIFY(display.start());
