@@ -22,28 +22,87 @@ bool looksLikeBase64(const QString &text)
     return text.size() >= base64MinimumLength && base64.match(text).hasMatch();
 }
 
-QString withoutUrlPasswords(QString text)
+// Replaces every match of the pattern by what the function makes of it.
+template <typename Replacement>
+QString replaced(const QString &text, const QRegularExpression &pattern, Replacement replacement)
 {
-    static const QRegularExpression password(
-        QStringLiteral("([A-Za-z][A-Za-z0-9+.-]*://[^/@:\\s]*:)[^@/\\s]*@"));
-    return text.replace(password, QStringLiteral("\\1***@"));
-}
-
-QString withMaskedNumbers(const QString &text)
-{
-    // 12 or more digits, an ID number's final check letter included
-    static const QRegularExpression number(QStringLiteral("(?<![0-9])[0-9]{11,}[0-9Xx](?![0-9A-Za-z])"));
-    QString masked = text;
-    auto matches = number.globalMatch(text);
+    QString result;
+    int copiedUpTo = 0;
+    auto matches = pattern.globalMatch(text);
     while (matches.hasNext()) {
         const QRegularExpressionMatch match = matches.next();
-        const int hidden = match.capturedLength() - shownDigits;
-        masked.replace(match.capturedStart(), hidden, QString(hidden, QLatin1Char('*')));
+        result += text.midRef(copiedUpTo, match.capturedStart() - copiedUpTo);
+        result += replacement(match);
+        copiedUpTo = match.capturedEnd();
+    }
+    result += text.midRef(copiedUpTo);
+    return result;
+}
+
+// The whole userinfo: a password may hold "/" or "@", so it runs to the last "@"
+// before the query.
+QString withoutUrlSecrets(QString text)
+{
+    static const QRegularExpression userInfo(QStringLiteral("([A-Za-z][A-Za-z0-9+.-]*://)[^\\s?#]*@"));
+    static const QRegularExpression passwordValue(QStringLiteral("([?&;](?:password|passwd|pass|pwd)=)[^&#\\s]*"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+    text.replace(userInfo, QStringLiteral("\\1***@"));
+    return text.replace(passwordValue, QStringLiteral("\\1***"));
+}
+
+// Data URLs of any length, and long runs of either base64 alphabet that mix upper
+// case, lower case and digits as encoded data does (a word or a path seldom does).
+QString withoutBase64(const QString &text)
+{
+    static const QRegularExpression run(
+        QStringLiteral("data:[^,\\s]*;base64,[A-Za-z0-9+/_-]*={0,2}|[A-Za-z0-9+/]{%1,}={0,2}|[A-Za-z0-9_-]{%1,}={0,2}")
+            .arg(base64MinimumLength));
+    static const QRegularExpression upper(QStringLiteral("[A-Z]"));
+    static const QRegularExpression lower(QStringLiteral("[a-z]"));
+    static const QRegularExpression digit(QStringLiteral("[0-9]"));
+    return replaced(text, run, [](const QRegularExpressionMatch &match) {
+        const QString found = match.captured();
+        const bool encoded = found.startsWith(QLatin1String("data:"))
+                             || (found.contains(upper) && found.contains(lower) && found.contains(digit));
+        return encoded ? lengthOnly("base64", found.size()) : found;
+    });
+}
+
+// The cardholder's name between the carets of a track-1 text.
+QString withoutTrackNames(QString text)
+{
+    static const QRegularExpression name(QStringLiteral("\\^[^\\^\\r\\n]{1,26}\\^"));
+    return text.replace(name, QStringLiteral("^***^"));
+}
+
+QString digitsMaskedBeforeLastFour(const QString &number)
+{
+    QString masked = number;
+    int digitsLeft = 0;
+    for (const QChar c : number)
+        digitsLeft += c.isDigit() || c == QLatin1Char('X') || c == QLatin1Char('x');
+    for (QChar &c : masked) {
+        if (digitsLeft <= shownDigits)
+            break;
+        if (c.isDigit()) {
+            c = QLatin1Char('*');
+            --digitsLeft;
+        }
     }
     return masked;
 }
 
-} // namespace
+// Card numbers in groups (4-4-4-4, 4-6-5, 4-4-4-4-3, by spaces or dashes), and
+// runs of 12 or more digits, an ID number's final check letter included.
+QString withMaskedNumbers(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral(
+        "(?<![0-9])(?:[0-9]{4}([ -])[0-9]{4,6}\\1[0-9]{4,5}(?:\\1[0-9]{1,4})*|[0-9]{11,}[0-9Xx])(?![0-9])"));
+    return replaced(text, number,
+                    [](const QRegularExpressionMatch &match) { return digitsMaskedBeforeLastFour(match.captured()); });
+}
+
+}  // namespace
 
 QString logSafeText(const QString &text)
 {
@@ -51,5 +110,5 @@ QString logSafeText(const QString &text)
         return lengthOnly("base64", text.size());
     if (text.size() > longTextLength)
         return lengthOnly("text", text.size());
-    return withMaskedNumbers(withoutUrlPasswords(text));
+    return withMaskedNumbers(withoutTrackNames(withoutBase64(withoutUrlSecrets(text))));
 }

@@ -8,7 +8,6 @@
 #include "ui_quorl_socket.h"
 #include "viewtexts.h"
 
-#include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QTimer>
 
@@ -53,9 +52,13 @@ quorl_socket::quorl_socket(QWidget *parent)
 
     settingWgt = new setting;
     closeTimer = new QTimer(this);
+    // A coarse timer may fire up to 5 % early; the page is promised its 15 s.
+    closeTimer->setTimerType(Qt::PreciseTimer);
     connect(closeTimer, SIGNAL(timeout()), this, SLOT(on_timerout()));
     videoUploadManager = new QNetworkAccessManager(this);
     imageUploadManager = new QNetworkAccessManager(this);
+    connect(videoUploadManager, SIGNAL(finished(QNetworkReply *)), this, SLOT(oneProcessFinished(QNetworkReply *)));
+    connect(imageUploadManager, SIGNAL(finished(QNetworkReply *)), this, SLOT(oneProcessFinished2(QNetworkReply *)));
 
     creatSystemTray();
 
@@ -84,10 +87,6 @@ quorl_socket::~quorl_socket()
     videoUploadManager = nullptr;
     delete imageUploadManager;
     imageUploadManager = nullptr;
-    delete videoMultiPart;
-    videoMultiPart = nullptr;
-    delete imageMultiPart;
-    imageMultiPart = nullptr;
 
     closeTimer->stop();
     delete closeTimer;
@@ -100,6 +99,8 @@ quorl_socket::~quorl_socket()
     // The fingerprint reader calls back into the engine from its own thread.
     stopBiokey();
 
+    // A recording pending upload is not sent from here: the event loop has ended, so no call
+    // could wait for the terminal service, and the upload managers are gone.
     stopRecording(priVideoCap);
     stopRecording(subVideoCap);
 
@@ -129,9 +130,23 @@ quorl_socket::~quorl_socket()
     deinitMagneticCard();
     stopOcr();
 
+    // PDF and file jobs call the camera library: they end before it does.
+    stopFileJobs();
+
     QuorlGlobal_DeinitFaceDetect();
     QuorlGlobal_DeinitDevs();
     ENGINE_LOG << "QuorlGlobal_DeinitDevs";
+}
+
+// A page that goes away without "closeSignal" (a closed tab, a crash) would keep
+// the cameras open for ever: the last page's connection ending closes the page the
+// same way, unless its "closeSignal" already started the close delay.
+void quorl_socket::lastPageDisconnected()
+{
+    ENGINE_LOG << "lastPageDisconnected";
+    if (!closeTimer->isActive())
+        pageClosing(Request{});
+    ENGINE_LOG << "lastPageDisconnected:done";
 }
 
 HandlerEnd quorl_socket::pageClosing(const Request &)
@@ -140,8 +155,11 @@ HandlerEnd quorl_socket::pageClosing(const Request &)
     stopHidButtons();
     stopRatingWindow();
 
+    ++pageCloses;
     stopRecording(priVideoCap);
+    uploadPendingRecording(Side::Primary);
     stopRecording(subVideoCap);
+    uploadPendingRecording(Side::Secondary);
 
     toggleMap.clear();
     pdfImageList.clear();

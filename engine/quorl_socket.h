@@ -3,6 +3,7 @@
 #include "dispatchtable.h"
 #include "quorlDll.h"
 
+#include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QPointer>
@@ -12,11 +13,13 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QAction;
-class QHttpMultiPart;
 class QMenu;
 class QNetworkAccessManager;
+class QNetworkReply;
+class QThread;
 class QTimer;
 class blendPDFThread;
 class customThread;
@@ -93,6 +96,8 @@ private:
     // ---- Life cycle and release paths (quorl_socket.cpp)
 public slots:
     void on_timerout();
+    // The last page's connection has ended (main connects the transport's wrapper).
+    void lastPageDisconnected();
 
 private:
     struct LifeCycle;
@@ -207,6 +212,38 @@ private:
     void stopSideRecording(const CameraSlot &slot);
     void endRecordingsUsing(QuorlVideo video);
 
+    // ---- Terminal-service client and uploads (quorl_socket_uploads.cpp)
+public slots:
+    void oneProcessFinished(QNetworkReply *reply);
+    void oneProcessFinished2(QNetworkReply *reply);
+    void uploadVideofiles(QString path);
+    void uploadImagefiles(QString path);
+    void stopUploadVideo();
+    void UploadVideoXintiao();
+
+private:
+    struct Uploads;
+    QString getMacAddress();
+    HandlerEnd startUploadVideo(const Request &request);
+    HandlerEnd startStillUploads(const Request &request);
+    // The pending-upload step after a camera's recording stopped, and the still-upload step
+    // after a primary still was saved.
+    void uploadPendingRecording(Side side);
+    void uploadSavedStill(const QString &path);
+    HandlerEnd httpUpload(const Request &request);
+    HandlerEnd ftpUpload(const Request &request);
+    HandlerEnd createFTPDir(const Request &request);
+
+    // ---- PDF composition and base64 file transfer (quorl_socket_filetransfer.cpp)
+private:
+    struct FileTransfer;
+    HandlerEnd sendPdfImagePath(const Request &request);
+    HandlerEnd composePdf(const Request &request);
+    HandlerEnd getFileBase64(const Request &request);
+    HandlerEnd deleteFile(const Request &request);
+    // Ends every job and waits, bounded, for the running one: jobs call the camera library.
+    void stopFileJobs();
+
     // ---- Tray menu, start-at-login and exit (quorl_socket_tray.cpp)
 public slots:
     void onBtnsClicked();
@@ -272,6 +309,8 @@ private:
     QStringList pdfImageList;
     QPointer<blendPDFThread> pdfThread;
     QPointer<getFileBase64Thread> base64Thread;
+    // PDF and file jobs in request order, owned here until they end; the first one runs.
+    QList<QThread *> fileJobs;
     int ocrProgress = 0;
     int blendStep = 0;
     bool devsInited = false;
@@ -306,7 +345,13 @@ private:
     bool priUploadPending = false;
     bool subUploadPending = false;
     bool uploadEachStill = false;
+    // The file each camera last recorded for an order; a stop uploads its own camera's file.
+    // Each upload's form belongs to its reply, so there is no form member.
     QString recordedVideoPath;
-    QHttpMultiPart *videoMultiPart = nullptr;
-    QHttpMultiPart *imageMultiPart = nullptr;
+    QString subRecordedVideoPath;
+    // A start waits for the service in a local loop; a second start of the camera is refused.
+    bool priUploadStarting = false;
+    bool subUploadStarting = false;
+    // Counts page closes, so that a start that waited across one is not carried out.
+    int pageCloses = 0;
 };

@@ -12,9 +12,13 @@ struct quorl_socket::Dispatch
 {
     quorl_socket &engine;
 
-    // Absent, the name's flag is stored as false; present, it is inverted.
-    void flipToggle(const QString &name) const
+    // Absent, the name's flag is stored as false; present, it is inverted. Only
+    // names of Equals rows have a flag: no handler reads any other, and a page
+    // could otherwise grow the map with every distinct text it sends.
+    void flipToggle(const QString &name, const DispatchRow *row) const
     {
+        if (!row || row->match != MatchKind::Equals)
+            return;
         const auto flag = engine.toggleMap.find(name);
         if (flag == engine.toggleMap.end())
             engine.toggleMap.insert(name, false);
@@ -30,7 +34,6 @@ void quorl_socket::getActionType(QString str)
 {
     const QString logText = logSafeText(str);
     ENGINE_LOG << logText;
-    Dispatch{*this}.flipToggle(str);
 
     static constexpr DispatchRow actions[] = {
         {"closeSignal", MatchKind::Equals, &quorl_socket::pageClosing},
@@ -50,11 +53,11 @@ void quorl_socket::getActionType(QString str)
         {"stopHidDev", MatchKind::Equals, nullptr},
         {"imageBothBlend", MatchKind::Equals, nullptr},
         {"imageBlend", MatchKind::Equals, nullptr},
-        {"startUploadVideoPri", MatchKind::Equals, nullptr},
-        {"startUploadVideoSub", MatchKind::Equals, nullptr},
+        {"startUploadVideoPri", MatchKind::Equals, &quorl_socket::startUploadVideo, Side::Primary},
+        {"startUploadVideoSub", MatchKind::Equals, &quorl_socket::startUploadVideo, Side::Secondary},
         {"stopPriRecord", MatchKind::Equals, &quorl_socket::stopRecord, Side::Primary},
         {"stopSubRecord", MatchKind::Equals, &quorl_socket::stopRecord, Side::Secondary},
-        {"uploadImagefiles", MatchKind::Equals, nullptr},
+        {"uploadImagefiles", MatchKind::Equals, &quorl_socket::startStillUploads},
         {"startIDCard", MatchKind::Equals, nullptr},
         {"stopIDCard", MatchKind::Equals, nullptr},
         {"singleReadIDCard", MatchKind::Equals, nullptr},
@@ -93,6 +96,7 @@ void quorl_socket::getActionType(QString str)
     static_assert(everyRowReachable(actions), "an action row is hidden by an earlier row");
 
     const DispatchRow *row = findDispatchRow(actions, str);
+    Dispatch{*this}.flipToggle(str, row);
     if (row && row->handler) {
         if ((this->*row->handler)(Request{str, {}, {}, {}, row->side}) == HandlerEnd::ReturnedEarly)
             return;
@@ -105,7 +109,6 @@ void quorl_socket::getFunctionTypes(QString type, QString type2, QString type3, 
     const QString logText = logSafeText(type) + QLatin1Char(';') + logSafeText(type2) + QLatin1Char(';')
                             + logSafeText(type3) + QLatin1Char(';') + logSafeText(type4);
     ENGINE_LOG << logText;
-    Dispatch{*this}.flipToggle(type);
     if (type.isEmpty())
         return;
 
@@ -131,11 +134,11 @@ void quorl_socket::getFunctionTypes(QString type, QString type2, QString type3, 
         {"uploadVideofiles", MatchKind::Equals, nullptr},
         {"setFontProperty", MatchKind::Equals, nullptr},
         {"setImageProperty", MatchKind::Equals, &quorl_socket::setImageProperty},
-        {"getFileBase64", MatchKind::Equals, nullptr},
-        {"deleteFile", MatchKind::Equals, nullptr},
+        {"getFileBase64", MatchKind::Equals, &quorl_socket::getFileBase64},
+        {"deleteFile", MatchKind::Equals, &quorl_socket::deleteFile},
         {"BookFlat", MatchKind::Equals, nullptr},
-        {"sendPDFImgPath", MatchKind::Equals, nullptr},
-        {"composePDF", MatchKind::Equals, nullptr},
+        {"sendPDFImgPath", MatchKind::Equals, &quorl_socket::sendPdfImagePath},
+        {"composePDF", MatchKind::Equals, &quorl_socket::composePdf},
         {"DiscernOCRTempl", MatchKind::Equals, nullptr},
         {"imageBase64Matching", MatchKind::Equals, nullptr},
         {"ZKIDROnlineFace", MatchKind::Equals, nullptr},
@@ -144,13 +147,14 @@ void quorl_socket::getFunctionTypes(QString type, QString type2, QString type3, 
         {"enableWord", MatchKind::Equals, nullptr},
         {"enableDate", MatchKind::Equals, nullptr},
         {"setCameraControl", MatchKind::Equals, &quorl_socket::setCameraControl},
-        {"httpUpload", MatchKind::Equals, nullptr},
-        {"ftpUpload", MatchKind::Equals, nullptr},
-        {"createFTPDir", MatchKind::Equals, nullptr},
+        {"httpUpload", MatchKind::Equals, &quorl_socket::httpUpload},
+        {"ftpUpload", MatchKind::Equals, &quorl_socket::ftpUpload},
+        {"createFTPDir", MatchKind::Equals, &quorl_socket::createFTPDir},
     };
     static_assert(everyRowReachable(commands), "a command row is hidden by an earlier row");
 
     const DispatchRow *row = findDispatchRow(commands, type);
+    Dispatch{*this}.flipToggle(type, row);
     if (row && row->handler) {
         if ((this->*row->handler)(Request{type, type2, type3, type4, row->side}) == HandlerEnd::ReturnedEarly)
             return;

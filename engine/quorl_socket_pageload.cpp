@@ -7,6 +7,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <optional>
+
 namespace {
 
 constexpr int noCameraWaitMs = 100;
@@ -45,6 +47,8 @@ struct quorl_socket::PageLoad
     void createCameraViews() const;
     bool switchSingleModeCamera(const QString &mode) const;
     bool listNewCameras(const QString &mode, int count) const;
+    static std::optional<Side> openingSlot(const QString &mode, int type, int cameras);
+    bool slotClosed(Side side) const;
     void replaySingleLayout(bool opened) const;
     void replayTwoLayout(bool opened) const;
     void replayTwoLayoutSide(Side side, bool opened) const;
@@ -129,23 +133,73 @@ bool quorl_socket::PageLoad::switchSingleModeCamera(const QString &mode) const
     return true;
 }
 
+// The slot a camera of the type opens in on a fresh load in the mode; none when
+// the mode only lists it. `cameras` leaves the infrared cameras out.
+std::optional<quorl_socket::Side> quorl_socket::PageLoad::openingSlot(const QString &mode, int type, int cameras)
+{
+    switch (type) {
+    case QUORL_DEVICE_TYPE_PRIMARY:
+        if (mode.contains(QLatin1String("single_pri")))
+            return Side::Primary;
+        if (mode.contains(QLatin1String("single_sub")))
+            return std::nullopt;
+        if (mode.contains(QLatin1String("one")) || mode.contains(QLatin1String("two")))
+            return Side::Primary;
+        return std::nullopt;
+    case QUORL_DEVICE_TYPE_SECONDARY:
+        if (mode.contains(QLatin1String("single_pri")))
+            return std::nullopt;
+        if (mode.contains(QLatin1String("single_sub")))
+            return Side::Primary;
+        if (mode.contains(QLatin1String("one")))
+            return cameras == 1 ? std::optional<Side>(Side::Primary) : std::nullopt;
+        if (mode.contains(QLatin1String("two")))
+            return Side::Secondary;
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+bool quorl_socket::PageLoad::slotClosed(Side side) const
+{
+    const CameraSlot slot = engine.cameraSlot(side);
+    return !slot.device && !slot.video;
+}
+
 // Lists the cameras not yet listed and opens them as the layout mode asks.
-// Returns whether any new camera was found.
+// Returns whether any camera was listed; infrared cameras and cameras of other
+// types never are, so they never keep a reload from replaying. A listed camera
+// whose slot the page closed ("closePriVideo", "closeSubVideo") is new again:
+// it opens as on a fresh load, and with every slot closed the whole load is one.
 bool quorl_socket::PageLoad::listNewCameras(const QString &mode, int count) const
 {
+    if (slotClosed(Side::Primary) && slotClosed(Side::Secondary)) {
+        engine.devNameList.clear();
+        engine.devNameMap.clear();
+    }
+    int cameras = 0;
+    for (int i = 0; i < count; ++i)
+        cameras += !displayName(i).contains(infraredMark);
+
     bool found = false;
     for (int i = 0; i < count; ++i) {
         const QString name = displayName(i);
-        if (engine.devNameList.contains(name))
-            continue;
         if (name.contains(infraredMark)) {
             engine.irDevIndex = i;
             continue;
         }
-        found = true;
+        const int type = QuorlGlobal_GetQuorlType(QUORL_DEVICE_CLASS_VIDEO, i);
+        if (engine.devNameList.contains(name)) {
+            const std::optional<Side> slot = openingSlot(mode, type, cameras);
+            if (!slot || !slotClosed(*slot))
+                continue;
+            engine.devNameList.removeAll(name);
+        }
         const QString priName = QStringLiteral("priDevName:") + name;
-        switch (QuorlGlobal_GetQuorlType(QUORL_DEVICE_CLASS_VIDEO, i)) {
+        switch (type) {
         case QUORL_DEVICE_TYPE_PRIMARY:
+            found = true;
             engine.devNameList.prepend(name);
             engine.devNameMap.insert(i, name);
             if (mode.contains(QLatin1String("single_pri"))) {
@@ -159,6 +213,7 @@ bool quorl_socket::PageLoad::listNewCameras(const QString &mode, int count) cons
             }
             break;
         case QUORL_DEVICE_TYPE_SECONDARY:
+            found = true;
             engine.devNameList.append(name);
             engine.devNameMap.insert(i, name);
             if (mode.contains(QLatin1String("single_pri"))) {
@@ -168,7 +223,7 @@ bool quorl_socket::PageLoad::listNewCameras(const QString &mode, int count) cons
                 emit engine.s_sendPrintInfo(priName);
             } else if (mode.contains(QLatin1String("one"))) {
                 emit engine.s_sendPrintInfo(priName);
-                if (count == 1)
+                if (cameras == 1)
                     engine.getPriModel(i);
             } else if (mode.contains(QLatin1String("two"))) {
                 engine.getSubModel(i);

@@ -157,6 +157,7 @@ HandlerEnd quorl_socket::doubleRecording(const Request &request)
 HandlerEnd quorl_socket::stopRecord(const Request &request)
 {
     stopSideRecording(cameraSlot(request.side));
+    uploadPendingRecording(request.side);
     return HandlerEnd::Finished;
 }
 

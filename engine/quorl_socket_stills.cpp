@@ -35,7 +35,8 @@ struct quorl_socket::Stills
 
     bool takeStill(QuorlVideo video, QuorlView view, QuorlImage &still) const;
     void applyStillSettings(QuorlImage image) const;
-    HandlerEnd saveStill(QuorlImage still) const;
+    // savedPath (when given) receives the path of a still that was saved and reported.
+    HandlerEnd saveStill(QuorlImage still, QString *savedPath = nullptr) const;
 };
 
 void quorl_socket::onHtmlPhotoBtnClicked(QString name)
@@ -87,21 +88,31 @@ void quorl_socket::Stills::applyStillSettings(QuorlImage image) const
 }
 
 // The still stays in its slot, so saving twice writes two files.
-HandlerEnd quorl_socket::Stills::saveStill(QuorlImage still) const
+HandlerEnd quorl_socket::Stills::saveStill(QuorlImage still, QString *savedPath) const
 {
     if (!still)
         return HandlerEnd::ReturnedEarly;
     const QString path = photoPath(takePhotoBaseName());
-    if (QuorlImage_Save(still, libraryText(path), engine.photoFlags))
+    if (QuorlImage_Save(still, libraryText(path), engine.photoFlags)) {
         emit engine.s_sendPrintInfo(QStringLiteral("savePhoto_success:") + path);
-    else
+        if (savedPath)
+            *savedPath = path;
+    } else {
         emit engine.s_sendPrintInfo(QStringLiteral("savePhoto_fail!"));
+    }
     return HandlerEnd::Finished;
 }
 
+// Only the primary's stills go to the terminal service.
 HandlerEnd quorl_socket::savePhoto(const Request &request)
 {
-    return Stills{*this}.saveStill(request.side == Side::Primary ? priImage : subImage);
+    if (request.side == Side::Secondary)
+        return Stills{*this}.saveStill(subImage);
+    QString savedPath;
+    const HandlerEnd end = Stills{*this}.saveStill(priImage, &savedPath);
+    if (!savedPath.isEmpty())
+        uploadSavedStill(savedPath);
+    return end;
 }
 
 HandlerEnd quorl_socket::delBkColor(const Request &)

@@ -16,8 +16,28 @@ QString autostartEntryPath()
            + applicationName + QStringLiteral(".desktop");
 }
 
-// An Exec value that runs exactly this path, whatever characters it holds.
-QString execValue(const QString &path)
+}  // namespace
+
+void writeAutostartEntry()
+{
+    const QString entryPath = autostartEntryPath();
+    QDir().mkpath(QFileInfo(entryPath).absolutePath());
+    QSaveFile entry(entryPath);
+    if (!entry.open(QIODevice::WriteOnly))
+        return;
+    const QString executable = QDir::toNativeSeparators(QCoreApplication::applicationFilePath());
+    const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\n")
+                             .arg(QFileInfo(entryPath).completeBaseName(), desktopExecValue(executable));
+    entry.write(text.toUtf8());
+    entry.commit();
+}
+
+void removeAutostartEntry()
+{
+    QFile::remove(autostartEntryPath());
+}
+
+QString desktopExecValue(const QString &path)
 {
     QString quoted;
     for (const QChar c : path) {
@@ -32,25 +52,4 @@ QString execValue(const QString &path)
         .replace(QLatin1Char('\n'), QStringLiteral("\\n"))
         .replace(QLatin1Char('\t'), QStringLiteral("\\t"))
         .replace(QLatin1Char('\r'), QStringLiteral("\\r"));
-}
-
-}  // namespace
-
-void writeAutostartEntry()
-{
-    const QString entryPath = autostartEntryPath();
-    QDir().mkpath(QFileInfo(entryPath).absolutePath());
-    QSaveFile entry(entryPath);
-    if (!entry.open(QIODevice::WriteOnly))
-        return;
-    const QString executable = QDir::toNativeSeparators(QCoreApplication::applicationFilePath());
-    const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\n")
-                             .arg(QFileInfo(entryPath).completeBaseName(), execValue(executable));
-    entry.write(text.toUtf8());
-    entry.commit();
-}
-
-void removeAutostartEntry()
-{
-    QFile::remove(autostartEntryPath());
 }

@@ -14,7 +14,7 @@
 namespace {
 const int kStopTimeoutMs = 5000;
 const int kStopPollMs = 10;
-} // namespace
+}  // namespace
 
 QString companionProgramPath()
 {
@@ -23,7 +23,13 @@ QString companionProgramPath()
 
 void startCompanion()
 {
-    QProcess::startDetached(companionProgramPath(), QStringList());
+    QProcess companion;
+    companion.setProgram(companionProgramPath());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(companionServicePidVariable),
+                       QString::number(QCoreApplication::applicationPid()));
+    companion.setProcessEnvironment(environment);
+    companion.startDetached();
 }
 
 QList<qint64> processesRunning(const QString &executablePath)

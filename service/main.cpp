@@ -51,8 +51,7 @@ int main(int argc, char *argv[])
 
     WebSocketClientWrapper clientWrapper(&server);
     QWebChannel channel;
-    QObject::connect(&clientWrapper, &WebSocketClientWrapper::clientConnected, &channel,
-                     &QWebChannel::connectTo);
+    QObject::connect(&clientWrapper, &WebSocketClientWrapper::clientConnected, &channel, &QWebChannel::connectTo);
 
     registerClass bridge;
     // The engine's five reply signals feed the bridge's reply signals, and the
@@ -71,8 +70,10 @@ int main(int argc, char *argv[])
 
     channel.registerObject(QStringLiteral("dialog"), &bridge);
 
-    QObject::connect(&terminationSignals, &TerminationSignals::exitRequested, &engine,
-                     &quorl_socket::on_exitAppAction);
+    // A page that goes away without "closeSignal" still releases the cameras.
+    QObject::connect(&clientWrapper, &WebSocketClientWrapper::lastClientDisconnected, &engine,
+                     &quorl_socket::lastPageDisconnected);
+    QObject::connect(&terminationSignals, &TerminationSignals::exitRequested, &engine, &quorl_socket::on_exitAppAction);
 
     startCompanion();
 

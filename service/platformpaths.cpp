@@ -6,3 +6,8 @@ QString defaultSaveFolder()
 {
     return QDir::homePath() + QStringLiteral("/scanPhoto");
 }
+
+QString defaultPdfFolder()
+{
+    return defaultSaveFolder() + QStringLiteral("/pdf");
+}

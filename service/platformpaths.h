@@ -5,3 +5,6 @@
 // The default folder for saved photos, ID photos and fingerprint files; fixed paths
 // of the engine live below it.
 QString defaultSaveFolder();
+
+// The folder of composed PDFs that the page names no folder for.
+QString defaultPdfFolder();

@@ -48,8 +48,8 @@ setting::setting(QWidget *parent)
     : QWidget(parent)
     , m_defaultFolder(defaultSaveFolder())
 {
-    for (const QString &key : {kHttpUrl, kListenPort, kSavePath, kIdinfoSavePath, kFigerinfoSavePath,
-                               kAutoUpload, kIsAutoStart, kAllowedOrigins, kTerminalHost})
+    for (const QString &key : {kHttpUrl, kListenPort, kSavePath, kIdinfoSavePath, kFigerinfoSavePath, kAutoUpload,
+                               kIsAutoStart, kAllowedOrigins, kTerminalHost})
         g_configMap.insert(key, QString());
     m_iniPath = iniFilePath();
     if (!QFile::exists(m_iniPath))

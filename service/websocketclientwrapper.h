@@ -5,7 +5,8 @@
 class QWebSocketServer;
 class WebSocketTransport;
 
-// Wraps every connection the server accepts in a WebSocketTransport.
+// Wraps every connection the server accepts in a WebSocketTransport, and reports
+// it as a client once the page has sent its "init" message.
 class WebSocketClientWrapper : public QObject
 {
     Q_OBJECT
@@ -13,11 +14,16 @@ public:
     WebSocketClientWrapper(QWebSocketServer *server, QObject *parent = nullptr);
 
 signals:
+    // Once per connection, when its page first asks for the channel's objects.
     void clientConnected(WebSocketTransport *client);
+    // The last of the clients has gone: no page is connected any more.
+    void lastClientDisconnected();
 
 private slots:
     void handleNewConnection();
+    void clientGone();
 
 private:
     QWebSocketServer *m_server;
+    int m_clientCount = 0;
 };

@@ -5,10 +5,21 @@
 #include <QJsonObject>
 #include <QWebSocket>
 
+namespace {
+
+// QWebChannel message types the transport looks at.
+const int initMessageType = 3;
+const int debugMessageType = 5;
+const int setPropertyMessageType = 9;
+
+}  // namespace
+
 WebSocketTransport::WebSocketTransport(QWebSocket *socket)
     : QWebChannelAbstractTransport(socket)
     , m_socket(socket)
 {
+    socket->setMaxAllowedIncomingMessageSize(maxIncomingMessageBytes);
+    socket->setMaxAllowedIncomingFrameSize(maxIncomingMessageBytes);
     connect(socket, &QWebSocket::textMessageReceived, this, &WebSocketTransport::textMessageReceived);
     connect(socket, &QWebSocket::disconnected, this, &WebSocketTransport::deleteLater);
 }
@@ -29,13 +40,27 @@ void WebSocketTransport::textMessageReceived(const QString &message)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(message.toUtf8(), &error);
     if (error.error) {
-        qWarning() << "Failed to parse text message as JSON object:" << message << "Error is:"
-                   << error.errorString();
+        qWarning() << "Failed to parse text message as JSON object:" << message << "Error is:" << error.errorString();
         return;
     }
     if (!document.isObject()) {
         qWarning() << "Received JSON message that is not an object: " << message;
         return;
     }
-    emit messageReceived(document.object(), this);
+    const QJsonObject object = document.object();
+    const int type = object.value(QStringLiteral("type")).toInt();
+    if (type == initMessageType && !m_initRequested) {
+        m_initRequested = true;
+        emit initRequested(this);
+    }
+    // Before "init" the page has no objects to route signals or replies to.
+    if (!m_initRequested)
+        return;
+    // The channel writes debug messages into the log as they come, and a
+    // property write would change the one object every page shares.
+    if (type == debugMessageType || type == setPropertyMessageType) {
+        qWarning() << "Dropped a page message of type" << type;
+        return;
+    }
+    emit messageReceived(object, this);
 }

@@ -24,6 +24,7 @@ private slots:
     void pageTextIsLoggedSafely();
     void pageRequestsReachTheEngine_data();
     void pageRequestsReachTheEngine();
+    void namesNoHandlerReadsLeaveNothingBehind();
 
 private:
     // The log written since the last init().
@@ -99,8 +100,8 @@ void DispatchersTest::commandsLogTheirArguments_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("logText");
     QTest::addColumn<bool>("exitLine");
-    QTest::newRow("matched without effect") << QStringList{"uploadVideofiles", "a", "b", "c"}
-                                            << "uploadVideofiles;a;b;c" << true;
+    QTest::newRow("matched without effect")
+        << QStringList{"uploadVideofiles", "a", "b", "c"} << "uploadVideofiles;a;b;c" << true;
     QTest::newRow("missing arguments are empty") << QStringList{"uploadVideofiles"} << "uploadVideofiles;;;" << true;
     QTest::newRow("empty command ends early") << QStringList{"", "", "", ""} << ";;;" << false;
     QTest::newRow("empty command with arguments") << QStringList{"", "x"} << ";x;;" << false;
@@ -119,8 +120,7 @@ void DispatchersTest::commandsLogTheirArguments()
 
     const QString log = newLog();
     QCOMPARE(engineLines(log, QStringLiteral("getFunctionTypes"), quoted(logText)).size(), 1);
-    QCOMPARE(engineLines(log, QStringLiteral("getFunctionTypes"), quoted(logText + ":done")).size(),
-             exitLine ? 1 : 0);
+    QCOMPARE(engineLines(log, QStringLiteral("getFunctionTypes"), quoted(logText + ":done")).size(), exitLine ? 1 : 0);
 }
 
 void DispatchersTest::pageTextIsLoggedSafely_data()
@@ -140,16 +140,20 @@ void DispatchersTest::pageTextIsLoggedSafely_data()
                                    << base64.left(40);
     QTest::newRow("password in URL") << "get_functionTypes"
                                      << QStringList{"ftpUpload", "ftp://clerk:s3cr3t@10.0.0.5/in", "/tmp/a.jpg"}
-                                     << "ftpUpload;ftp://clerk:***@10.0.0.5/in;/tmp/a.jpg;" << "s3cr3t";
+                                     << "ftpUpload;ftp://***@10.0.0.5/in;/tmp/a.jpg;"
+                                     << "s3cr3t";
     QTest::newRow("card number") << "get_functionTypes" << QStringList{"setTextPhotoPriDev", "6222021234567890123"}
-                                 << "setTextPhotoPriDev;***************0123;;" << "62220212345";
+                                 << "setTextPhotoPriDev;***************0123;;"
+                                 << "62220212345";
     QTest::newRow("ID number") << "get_actionType" << QStringList{"11010519491231002X"} << "**************002X"
                                << "1101051949";
     QTest::newRow("long text") << "get_functionTypes" << QStringList{"setTextPhotoPriDev", QString(300, ' ') + "name"}
-                               << "setTextPhotoPriDev;[text, 304 characters];;" << "name";
+                               << "setTextPhotoPriDev;[text, 304 characters];;"
+                               << "name";
     QTest::newRow("short path stays") << "get_functionTypes"
                                       << QStringList{"deleteFileX", "/home/clerk/scanPhoto/20181106-101010123.jpg"}
-                                      << "deleteFileX;/home/clerk/scanPhoto/20181106-101010123.jpg;;" << "";
+                                      << "deleteFileX;/home/clerk/scanPhoto/20181106-101010123.jpg;;"
+                                      << "";
     QTest::newRow("line break") << "get_actionType" << QStringList{"get\r\nVersion"} << "get\\r\\nVersion"
                                 << "\r\nVersion";
 }
@@ -174,9 +178,12 @@ void DispatchersTest::pageRequestsReachTheEngine_data()
 {
     QTest::addColumn<QString>("method");
     QTest::addColumn<QString>("slot");
-    QTest::newRow("page load") << "html_loaded" << "htmlLoaded";
-    QTest::newRow("device switch") << "devChanged" << "changeStatus";
-    QTest::newRow("photo button") << "photoBtnClicked" << "onHtmlPhotoBtnClicked";
+    QTest::newRow("page load") << "html_loaded"
+                               << "htmlLoaded";
+    QTest::newRow("device switch") << "devChanged"
+                                   << "changeStatus";
+    QTest::newRow("photo button") << "photoBtnClicked"
+                                  << "onHtmlPhotoBtnClicked";
 }
 
 void DispatchersTest::pageRequestsReachTheEngine()
@@ -185,6 +192,53 @@ void DispatchersTest::pageRequestsReachTheEngine()
     QFETCH(QString, slot);
     QVERIFY(m_page.call(method, {QStringLiteral("noSuchName")}));
     QCOMPARE(engineLines(newLog(), slot, quoted("noSuchName")).size(), 1);
+}
+
+namespace {
+
+// The process's resident memory, in kB, from /proc.
+qint64 residentKb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+}  // namespace
+
+// Every request name used to stay in the toggle map until "closeSignal"; only
+// the names of rows that some handler may read keep a flag.
+void DispatchersTest::namesNoHandlerReadsLeaveNothingBehind()
+{
+    const int names = 16;
+    const int nameLength = 2 * 1024 * 1024;
+    const qint64 heldKbIfKept = qint64(names) * nameLength * 2 / 1024;
+    ServiceProcess service;
+    // Freed blocks go back to the system at once, so that what stays allocated shows.
+    service.setEnvironment(QStringLiteral("ASAN_OPTIONS"),
+                           qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":quarantine_size_mb=0"));
+    QVERIFY(service.start());
+    PageClient page;
+    QVERIFY(page.connectTo(service.url()));
+    QVERIFY(page.call(QStringLiteral("get_actionType"), {QString(nameLength, QLatin1Char('x'))}));
+    const qint64 before = residentKb(service.processId());
+    QVERIFY(before > 0);
+
+    for (int i = 0; i < names; ++i) {
+        const QString name = QString::number(i) + QString(nameLength, QLatin1Char('x'));
+        const QString method = i % 2 ? QStringLiteral("get_actionType") : QStringLiteral("get_functionTypes");
+        QVERIFY(page.call(method, {name}, 60000));
+    }
+
+    const qint64 grown = residentKb(service.processId()) - before;
+    QVERIFY2(grown < heldKbIfKept / 2, qPrintable(QStringLiteral("%1 kB more").arg(grown)));
+    QVERIFY(service.stop());
+    QCOMPARE(service.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(DispatchersTest)

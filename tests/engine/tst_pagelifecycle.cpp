@@ -9,8 +9,9 @@
 
 namespace {
 
-// The product's page-close delay is 15 s; log times have whole seconds, and coarse
-// timers may fire up to 5 % early.
+// The product's page-close delay is 15 s; log times have whole seconds.
+const int releaseDelayMs = 15000;
+const int releasePollMs = 20;
 const int shortestReleaseDelayS = 13;
 const int longestReleaseDelayS = 17;
 const int secondCloseAtMs = 10000;
@@ -40,15 +41,9 @@ qint64 secondsBetween(const QString &earlierLine, const QString &laterLine)
 // A running service with a page connected to it, its stand-in calls traced.
 struct TracedService
 {
-    TracedService()
-    {
-        service.setEnvironment(QStringLiteral("QUORL_TRACE"), tracePath());
-    }
+    TracedService() { service.setEnvironment(QStringLiteral("QUORL_TRACE"), tracePath()); }
 
-    QString tracePath() const
-    {
-        return service.workDir() + QStringLiteral("/trace.txt");
-    }
+    QString tracePath() const { return service.workDir() + QStringLiteral("/trace.txt"); }
 
     QString trace() const
     {
@@ -61,16 +56,13 @@ struct TracedService
         return service.start() && page.connectTo(service.url()) && page.connectSignal(QStringLiteral("sendPrintInfo"));
     }
 
-    bool closePage()
-    {
-        return page.call(QStringLiteral("get_actionType"), {QStringLiteral("closeSignal")});
-    }
+    bool closePage() { return page.call(QStringLiteral("get_actionType"), {QStringLiteral("closeSignal")}); }
 
     ServiceProcess service;
     PageClient page;
 };
 
-} // namespace
+}  // namespace
 
 // The page-close action and the release 15 s later. The timed cases run side by
 // side: both services get their first "closeSignal" at the same moment, and the
@@ -89,18 +81,34 @@ private slots:
     void firstRunSwitchesStartAtLoginOn();
     void releaseFollowsTheLastCloseSignal();
     void releaseRunsOncePerCloseSignal();
+    void pageGoneWithoutCloseSignalIsReleased();
     void shutdownReleasesEveryHandle();
 
 private:
     TracedService m_closedOnce;
     TracedService m_closedTwice;
     QElapsedTimer m_sinceFirstClose;
+    // A page that went away without "closeSignal", and when its release showed in the log.
+    TracedService m_pageGone;
+    QElapsedTimer m_sincePageGone;
+    qint64 m_pageGoneReleasedAtMs = -1;
 };
 
 void PageLifecycleTest::initTestCase()
 {
     QVERIFY(m_closedOnce.startWithPage());
     QVERIFY(m_closedTwice.startWithPage());
+    QVERIFY(m_pageGone.startWithPage());
+    m_sincePageGone.start();
+    m_pageGone.page.close();
+    auto *releaseWatch = new QTimer(this);
+    connect(releaseWatch, &QTimer::timeout, this, [this, releaseWatch] {
+        if (releaseLines(m_pageGone.service).isEmpty())
+            return;
+        m_pageGoneReleasedAtMs = m_sincePageGone.elapsed();
+        releaseWatch->stop();
+    });
+    releaseWatch->start(releasePollMs);
     QVERIFY(m_closedOnce.closePage());
     QVERIFY(m_closedTwice.closePage());
     m_sinceFirstClose.start();
@@ -111,7 +119,7 @@ void PageLifecycleTest::initTestCase()
 
 void PageLifecycleTest::cleanupTestCase()
 {
-    for (TracedService *traced : {&m_closedOnce, &m_closedTwice}) {
+    for (TracedService *traced : {&m_closedOnce, &m_closedTwice, &m_pageGone}) {
         if (traced->service.isRunning())
             QVERIFY(traced->service.stop());
     }
@@ -212,9 +220,21 @@ void PageLifecycleTest::releaseRunsOncePerCloseSignal()
     QCOMPARE(releaseLines(m_closedOnce.service).size(), 1);
 }
 
+// A closed tab or a crashed browser sends no "closeSignal": the last page's
+// connection ending starts the same release, never before the 15 s are up.
+void PageLifecycleTest::pageGoneWithoutCloseSignalIsReleased()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(m_pageGoneReleasedAtMs >= 0, bothReleasedTimeoutMs);
+    QVERIFY2(m_pageGoneReleasedAtMs >= releaseDelayMs, qPrintable(QString::number(m_pageGoneReleasedAtMs)));
+    const QString log = m_pageGone.service.logText();
+    QCOMPARE(engineLines(log, QStringLiteral("lastPageDisconnected"), QStringLiteral("lastPageDisconnected")).size(),
+             1);
+    QCOMPARE(engineLines(log, QStringLiteral("on_timerout"), QStringLiteral(":done")).size(), 1);
+}
+
 void PageLifecycleTest::shutdownReleasesEveryHandle()
 {
-    for (TracedService *traced : {&m_closedOnce, &m_closedTwice}) {
+    for (TracedService *traced : {&m_closedOnce, &m_closedTwice, &m_pageGone}) {
         QVERIFY(traced->service.stop());
         QCOMPARE(traced->service.exitCode(), 0);
         QCOMPARE(engineLines(traced->service.logText(), QStringLiteral("~quorl_socket"),

@@ -12,7 +12,7 @@
 
 namespace {
 
-const QStringList kIniKeys{"https/allowedOrigins", "https/autoUpload",   "https/figerinfoSavePath",
+const QStringList kIniKeys{"https/allowedOrigins", "https/autoUpload",     "https/figerinfoSavePath",
                            "https/httpUrl",        "https/idinfoSavePath", "https/listenPort",
                            "https/s_isAutoStart",  "https/savePath",       "https/terminalHost"};
 
@@ -21,7 +21,7 @@ QString iniValue(const ServiceProcess &service, const QString &key)
     return QSettings(service.iniPath(), QSettings::IniFormat).value(key).toString();
 }
 
-} // namespace
+}  // namespace
 
 // Start-up, single instance, settings file and exit of the running program.
 class LifecycleTest : public QObject
@@ -35,6 +35,7 @@ private slots:
     void firstRunCreatesSettingsAndUsesDefaultPort();
     void secondInstanceExitsAtOnce();
     void crashedInstanceDoesNotBlockTheNext();
+    void companionEndsWithACrashedService();
     void portInUseIsFatal();
 };
 
@@ -81,7 +82,8 @@ void LifecycleTest::exitSignalWritesSettingsAndEndsCompanion()
     QCOMPARE(iniValue(service, QStringLiteral("https/savePath")), QStringLiteral("saved/here"));
     QCOMPARE(iniValue(service, QStringLiteral("https/figerinfoSavePath")), defaultFolder);
     QCOMPARE(iniValue(service, QStringLiteral("https/idinfoSavePath")), defaultFolder);
-    QCOMPARE(iniValue(service, QStringLiteral("https/httpUrl")), QStringLiteral("http://terminal.example/api/terminal"));
+    QCOMPARE(iniValue(service, QStringLiteral("https/httpUrl")),
+             QStringLiteral("http://terminal.example/api/terminal"));
     QCOMPARE(iniValue(service, QStringLiteral("https/listenPort")), QString::number(service.port()));
     QCOMPARE(iniValue(service, QStringLiteral("https/terminalHost")), QStringLiteral("http://127.0.0.1:8080"));
     const QSettings ini(service.iniPath(), QSettings::IniFormat);
@@ -174,6 +176,17 @@ void LifecycleTest::crashedInstanceDoesNotBlockTheNext()
 
     PageClient page;
     QVERIFY(page.connectTo(service.url()));
+}
+
+void LifecycleTest::companionEndsWithACrashedService()
+{
+    ServiceProcess service;
+    QVERIFY(service.start());
+    QTRY_COMPARE_WITH_TIMEOUT(service.companionProcesses().size(), 1, ServiceProcess::kDefaultTimeoutMs);
+
+    QVERIFY(service.stop(SIGKILL));
+
+    QTRY_VERIFY_WITH_TIMEOUT(service.companionProcesses().isEmpty(), ServiceProcess::kDefaultTimeoutMs);
 }
 
 void LifecycleTest::portInUseIsFatal()

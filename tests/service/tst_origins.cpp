@@ -13,6 +13,7 @@ private slots:
     void cleanupTestCase();
     void checksOriginAtHandshake_data();
     void checksOriginAtHandshake();
+    void logsRefusedOriginEscaped();
 
 private:
     ServiceProcess &serviceAllowing(const QString &allowedOrigins);
@@ -60,7 +61,8 @@ void OriginsTest::checksOriginAtHandshake_data()
     QTest::newRow("listed origin as prefix") << listed << "https://counter.example.evil" << false;
     QTest::newRow("unlisted") << listed << "https://evil.example" << false;
     QTest::newRow("local beside a list") << listed << "http://localhost" << true;
-    QTest::newRow("everything") << "*" << "https://evil.example" << true;
+    QTest::newRow("everything") << "*"
+                                << "https://evil.example" << true;
 }
 
 void OriginsTest::checksOriginAtHandshake()
@@ -84,6 +86,17 @@ void OriginsTest::checksOriginAtHandshake()
         QTRY_VERIFY(service.logText().contains(
             QStringLiteral(" info: Refused a page connection from origin %1\r\n").arg(origin)));
     }
+}
+
+// The Origin header is the client's text: it must not forge or garble log lines.
+void OriginsTest::logsRefusedOriginEscaped()
+{
+    ServiceProcess &service = serviceAllowing(QString());
+    PageClient page(QStringLiteral("https://evil\x1b[2J\\.example\x7f"));
+    QVERIFY(!page.open(service.url()));
+    QTRY_VERIFY2(service.logText().contains(QStringLiteral(
+                     " info: Refused a page connection from origin https://evil\\x1b[2J\\\\.example\\x7f\r\n")),
+                 qPrintable(service.logText()));
 }
 
 QTEST_GUILESS_MAIN(OriginsTest)

@@ -66,7 +66,7 @@ QStringList texts(const QJsonArray &args)
     return result;
 }
 
-} // namespace
+}  // namespace
 
 PageClient::PageClient(const QString &origin, QObject *parent)
     : QObject(parent)
@@ -139,6 +139,27 @@ int PageClient::signalIndex(const QString &name) const
 QString PageClient::signalName(int index) const
 {
     return plainNameOf(m_object.value(QStringLiteral("signals")).toArray(), index);
+}
+
+// Each property as the channel lists it: [index, name, [notify signal], value].
+int PageClient::propertyIndex(const QString &name) const
+{
+    for (const QJsonValue &entry : m_object.value(QStringLiteral("properties")).toArray()) {
+        const QJsonArray property = entry.toArray();
+        if (property.at(1).toString() == name)
+            return property.at(0).toInt();
+    }
+    return -1;
+}
+
+QJsonValue PageClient::propertyValue(const QString &name) const
+{
+    for (const QJsonValue &entry : m_object.value(QStringLiteral("properties")).toArray()) {
+        const QJsonArray property = entry.toArray();
+        if (property.at(1).toString() == name)
+            return property.at(3);
+    }
+    return QJsonValue(QJsonValue::Undefined);
 }
 
 bool PageClient::connectSignal(const QString &signal)

@@ -50,6 +50,9 @@ public:
     int methodIndex(const QString &name) const;
     int signalIndex(const QString &name) const;
     QString signalName(int index) const;
+    // A property's index and the value the channel told at init; -1 and undefined if unknown.
+    int propertyIndex(const QString &name) const;
+    QJsonValue propertyValue(const QString &name) const;
 
     bool connectSignal(const QString &signal);
     bool connectSignal(int index);

@@ -40,7 +40,7 @@ QString makeFolder(const QString &path, QFile::Permissions permissions)
     return path;
 }
 
-} // namespace
+}  // namespace
 
 quint16 freeLocalPort()
 {
@@ -148,6 +148,11 @@ bool ServiceProcess::isRunning() const
     return m_process.state() != QProcess::NotRunning;
 }
 
+qint64 ServiceProcess::processId() const
+{
+    return m_process.processId();
+}
+
 int ServiceProcess::exitCode() const
 {
     return m_process.exitCode();
@@ -235,7 +240,8 @@ void ServiceProcess::writeIni() const
         values.insert(kListenPortKey, QString::number(m_port));
     QMap<QString, QStringList> groups;
     for (auto it = values.cbegin(); it != values.cend(); ++it)
-        groups[it.key().section(QLatin1Char('/'), 0, 0)].append(it.key().section(QLatin1Char('/'), 1) + QLatin1Char('=') + it.value());
+        groups[it.key().section(QLatin1Char('/'), 0, 0)].append(it.key().section(QLatin1Char('/'), 1) + QLatin1Char('=')
+                                                                + it.value());
     QFile file(iniPath());
     file.open(QIODevice::WriteOnly | QIODevice::Truncate);
     for (auto it = groups.cbegin(); it != groups.cend(); ++it)

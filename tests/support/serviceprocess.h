@@ -18,8 +18,8 @@
 // and its own HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR (the single-instance lock) and
 // TMPDIR, so test programs may run in parallel.
 
-#include <QMap>
 #include "childprocess.h"
+#include <QMap>
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -57,6 +57,7 @@ public:
     bool stop(int signalNumber = SIGTERM, int timeoutMs = kDefaultTimeoutMs);
     bool waitForExit(int timeoutMs = kDefaultTimeoutMs);
     bool isRunning() const;
+    qint64 processId() const;
     int exitCode() const;
     QProcess::ExitStatus exitStatus() const;
 

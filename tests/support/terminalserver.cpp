@@ -232,7 +232,10 @@ void TerminalServer::onNewConnection()
             QTimer::singleShot(answer.delayMs, this, [guarded, answer] {
                 if (!guarded)
                     return;
+                // Part of an answer, then the end: a network error that no client resends.
                 if (answer.drop) {
+                    guarded->write("HTTP/1.1 200 Answer\r\nContent-Length: 100\r\n\r\n{");
+                    guarded->flush();
                     guarded->abort();
                     guarded->deleteLater();
                     return;

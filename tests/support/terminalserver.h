@@ -57,7 +57,7 @@ public:
         int status = 200;
         QByteArray body;
         int delayMs = 0;    // after the whole request has arrived
-        bool drop = false;  // close the connection without an answer
+        bool drop = false;  // close the connection in the middle of the answer
     };
     static Answer dropped() { return Answer{0, {}, 0, true}; }
     static Answer json(const QByteArray &body, int delayMs = 0) { return Answer{200, body, delayMs, false}; }

@@ -248,6 +248,10 @@ QUORL_API int QUORL_CALL QuorlFtp_Upload(QuorlFtp ftp, int mode, const char16_t 
 /* Makes the folder below the session's folder (an absolute folder from the server's root). */
 QUORL_API int QUORL_CALL QuorlFtp_CreateDir(QuorlFtp ftp, const char16_t *folder);
 
+/* Files. Deletes the file at path (either separator); nonzero when it was deleted. Safe to call
+ * from any thread, like the memory calls. */
+QUORL_API int QUORL_CALL QuorlGlobal_DelFile(const char16_t *path);
+
 #ifdef __cplusplus
 }
 #endif

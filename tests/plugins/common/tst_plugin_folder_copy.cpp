@@ -91,9 +91,10 @@ void TestPluginFolderCopy::initTestCase() {
 
 void TestPluginFolderCopy::librariesResolveInsideTheCopy_data() {
   QTest::addColumn<QString>("library");
-  QTest::newRow("libjx.so") << "libjx.so";
-  QTest::newRow("libwinmm.so") << "libwinmm.so";
-  QDirIterator it(m_buildBin + "/plugins", {"*.so"}, QDir::Files, QDirIterator::Subdirectories);
+  // The program, its companion and every library of the program folder and the plug-in folders.
+  QTest::newRow("quorl_socket") << "quorl_socket";
+  QTest::newRow("serviceCompanion") << "serviceCompanion";
+  QDirIterator it(m_buildBin, {"*.so"}, QDir::Files, QDirIterator::Subdirectories);
   while (it.hasNext()) {
     const QString library = QDir(m_buildBin).relativeFilePath(it.next());
     QTest::newRow(qPrintable(library)) << library;

@@ -7,7 +7,7 @@ include_guard(GLOBAL)
 include(${CMAKE_SOURCE_DIR}/plugins/common/QuorlPlugin.cmake)
 
 # quorl_add_standin_plugin_test(PLUGIN plugin VENDOR stand-in target STUB name [LIBS ...])
-# test_<plugin> from test_<plugin>.cpp, with the stand-in's headers and the
+# tst_<plugin> from tst_<plugin>.cpp, with the stand-in's headers and the
 # plug-in API, its own call trace file (QUORL_TRACE) and QUORL_TEST_BIN_DIR;
 # and lib<STUB>.so from <STUB>.cpp in <tests>/stubs, a stand-in that lacks
 # something, built against the same headers.
@@ -19,7 +19,7 @@ function(quorl_add_standin_plugin_test)
     OUTPUT_DIRECTORY ${QUORL_TEST_BIN_DIR}/stubs)
   target_include_directories(${S_STUB} PRIVATE ${headers})
 
-  set(test test_${S_PLUGIN})
+  set(test tst_${S_PLUGIN})
   quorl_add_qtest(NAME ${test}
     SOURCES ${test}.cpp
     LIBS quorl_plugin_testsupport ${S_LIBS}

@@ -1,0 +1,471 @@
+// Order recordings and stills reported to and uploaded to the terminal service, as the service
+// sees the requests: start, heartbeat, upload and stop, their tries, how answers are read, and
+// what a page close or the exit does to a waiting call.
+#include "uploadcounter.h"
+
+#include <QFileInfo>
+#include <QTest>
+
+namespace {
+
+using Answer = TerminalServer::Answer;
+
+const Answer orderA1 = TerminalServer::json(R"({"code":0,"msg":"ok","data":"A1"})");
+const Answer orderB2 = TerminalServer::json(R"({"code":0,"msg":"ok","data":"B2"})");
+
+QByteArray partHeaders(const MultipartPart &part)
+{
+    QByteArray text;
+    for (const auto &header : part.headers)
+        text += header.first + ": " + header.second + '\n';
+    return text;
+}
+
+bool recordingStarted(const CameraRig &rig)
+{
+    return !traceCalls(rig, {"QuorlGlobal_VideoCapStart"}).isEmpty();
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(TerminalServer::Answer)
+
+class TerminalUploadsTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void orderRecordingIsReportedAndUploaded_data();
+    void orderRecordingIsReportedAndUploaded();
+    void startAnswers_data();
+    void startAnswers();
+    void startTries_data();
+    void startTries();
+    void afterTheRecordingStops_data();
+    void afterTheRecordingStops();
+    void eachCameraUploadsItsOwnRecording_data();
+    void eachCameraUploadsItsOwnRecording();
+    void stillsAreUploadedUntilThePageCloses();
+    void stillUploadAnswers_data();
+    void stillUploadAnswers();
+    void twoUploadsInFlightKeepTheirOwnBodies();
+    void aSecondStartWhileWaitingIsRefused();
+    void aPageCloseDuringTheWaitIsNotUndone();
+    void withoutTerminalHostNothingIsSent();
+    void exitSendsNoHeartbeat_data();
+    void exitSendsNoHeartbeat();
+};
+
+void TerminalUploadsTest::orderRecordingIsReportedAndUploaded_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QStringList>("stopActions");
+    QTest::addColumn<QString>("recordReply");
+    QTest::addColumn<QString>("successTag");
+    QTest::addColumn<QStringList>("stopReplies");
+    QTest::newRow("primary") << "startUploadVideoPri" << QStringList{"stopPriRecord"} << "priRecord_start"
+                             << "startUploadVideoPri_success:" << QStringList{"stopPriRecord"};
+    QTest::newRow("secondary") << "startUploadVideoSub" << QStringList{"stopSubRecord"} << "subRecord_start"
+                               << "startUploadVideoSub_success:" << QStringList{"stopSubRecord"};
+    // The stop action finds no recording running and still uploads the file.
+    QTest::newRow("primary, video closed first")
+        << "startUploadVideoPri" << QStringList{"closePriVideo", "stopPriRecord"} << "priRecord_start"
+        << "startUploadVideoPri_success:" << QStringList{"stopPriRecord"};
+    QTest::newRow("primary, page closes") << "startUploadVideoPri" << QStringList{"closeSignal"} << "priRecord_start"
+                                          << "startUploadVideoPri_success:" << QStringList();
+}
+
+void TerminalUploadsTest::orderRecordingIsReportedAndUploaded()
+{
+    QFETCH(QString, start);
+    QFETCH(QStringList, stopActions);
+    QFETCH(QString, recordReply);
+    QFETCH(QString, successTag);
+    QFETCH(QStringList, stopReplies);
+    UploadCounter counter;
+    counter.server.setAnswer(startOrderPath(), orderA1);
+    QVERIFY(counter.open());
+    const QString file = counter.orderFile("A1");
+
+    QVERIFY(counter.action(start));
+    QCOMPARE(replies(*counter.page), QStringList({recordReply, successTag + file}));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(file).size() > 4096, 10000);
+    for (const QString &stop : stopActions)
+        QVERIFY(counter.action(stop));
+    QVERIFY(counter.waitForReply("uploadVideofiles_success"));
+    QCOMPARE(replies(*counter.page).mid(2), stopReplies + QStringList{"uploadVideofiles_success"});
+
+    const QList<RecordedRequest> requests = counter.server.requests();
+    QCOMPARE(requestLines(requests), QStringList({"POST " + startOrderPath(), "GET " + pingPath(),
+                                                  "POST " + uploadPath(), "POST " + stopOrderPath()}));
+    for (const int post : {0, 3}) {
+        QVERIFY(requests.at(post).header("Content-Type").startsWith("multipart/form-data; boundary="));
+        QCOMPARE(multipartParts(requests.at(post)).size(), 0);
+    }
+    QVERIFY(requests.at(1).body.isEmpty());
+    const QList<MultipartPart> parts = multipartParts(requests.at(2));
+    QCOMPARE(parts.size(), 3);
+    QCOMPARE(partHeaders(parts.at(0)), QByteArray("Content-Disposition: form-data; name=\"photo\"\n"));
+    QCOMPARE(parts.at(0).body, QByteArray("0"));
+    QCOMPARE(partHeaders(parts.at(1)), QByteArray("Content-Disposition: form-data; name=\"terminalNo\"\n"));
+    QCOMPARE(parts.at(1).body, terminalNumber().toLatin1());
+    QCOMPARE(partHeaders(parts.at(2)),
+             "Content-Disposition: form-data; name=\"file\";filename=" + file.toUtf8() + '\n');
+    const QByteArray recorded = fileBytes(file);
+    QVERIFY(recorded.size() > 4096);
+    QVERIFY(parts.at(2).body == recorded);
+    QVERIFY(counter.stopCleanly());
+}
+
+void TerminalUploadsTest::startAnswers_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QStringList>("expectedReplies");
+    QTest::addColumn<int>("stopRequests");
+    const QStringList failed{"uploadVideofiles_fail"};
+    QTest::newRow("code 1") << QByteArray(R"({"code":1,"msg":"busy"})") << failed << 1;
+    QTest::newRow("code as text 0") << QByteArray(R"({"code":"0","data":"A1"})") << failed << 1;
+    QTest::newRow("code missing") << QByteArray(R"({"data":"A1"})") << failed << 1;
+    QTest::newRow("code a fraction") << QByteArray(R"({"code":0.5,"data":"A1"})") << failed << 1;
+    QTest::newRow("order id missing") << QByteArray(R"({"code":0})") << failed << 1;
+    QTest::newRow("order id a number") << QByteArray(R"({"code":0,"data":7})") << failed << 1;
+    QTest::newRow("order id a path") << QByteArray(R"({"code":0,"data":"../../evil"})") << failed << 1;
+    QTest::newRow("order id absolute") << QByteArray(R"({"code":0,"data":"/tmp/evil"})") << failed << 1;
+    QTest::newRow("no JSON") << QByteArray("Service Unavailable") << QStringList() << 0;
+    QTest::newRow("JSON list") << QByteArray(R"([{"code":0,"data":"A1"}])") << QStringList() << 0;
+}
+
+// An answer that is not a success with a plain order id records nothing and leaves the camera
+// free for the next start.
+void TerminalUploadsTest::startAnswers()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QStringList, expectedReplies);
+    QFETCH(int, stopRequests);
+    UploadCounter counter;
+    counter.server.queueAnswer(startOrderPath(), TerminalServer::json(answer));
+    counter.server.setAnswer(startOrderPath(), orderA1);
+    QVERIFY(counter.open());
+
+    QVERIFY(counter.action("startUploadVideoPri"));
+    QCOMPARE(replies(*counter.page), expectedReplies);
+    QCOMPARE(counter.server.requests(stopOrderPath()).size(), stopRequests);
+    QVERIFY(!recordingStarted(counter.rig));
+    QVERIFY(!QFileInfo::exists(counter.rig.service().homeDir() + "/evil.mp4"));
+    QVERIFY(!QFileInfo::exists("/tmp/evil.mp4"));
+
+    QVERIFY(counter.action("startUploadVideoPri"));
+    QCOMPARE(counter.server.requests(startOrderPath()).size(), 2);
+    QCOMPARE(replies(*counter.page).last(), "startUploadVideoPri_success:" + counter.orderFile("A1"));
+    QVERIFY(counter.stopCleanly());
+}
+
+void TerminalUploadsTest::startTries_data()
+{
+    QTest::addColumn<QList<Answer>>("answers");
+    QTest::addColumn<int>("startRequests");
+    QTest::addColumn<bool>("started");
+    QTest::newRow("two network failures")
+        << QList<Answer>{TerminalServer::dropped(), TerminalServer::dropped()} << 2 << false;
+    QTest::newRow("a failure, then the answer") << QList<Answer>{TerminalServer::dropped(), orderA1} << 2 << true;
+    QTest::newRow("a try that runs out ends the tries")
+        << QList<Answer>{TerminalServer::json(R"({"code":0,"data":"A1"})", 6000)} << 1 << false;
+    QTest::newRow("an empty answer") << QList<Answer>{TerminalServer::json("")} << 1 << false;
+}
+
+void TerminalUploadsTest::startTries()
+{
+    QFETCH(QList<Answer>, answers);
+    QFETCH(int, startRequests);
+    QFETCH(bool, started);
+    UploadCounter counter;
+    for (const Answer &answer : answers)
+        counter.server.queueAnswer(startOrderPath(), answer);
+    QVERIFY(counter.open());
+
+    QVERIFY(counter.action("startUploadVideoPri"));
+    QCOMPARE(counter.server.requests(startOrderPath()).size(), startRequests);
+    const QStringList expected =
+        started ? QStringList{"priRecord_start", "startUploadVideoPri_success:" + counter.orderFile("A1")}
+                : QStringList();
+    QCOMPARE(replies(*counter.page), expected);
+    QCOMPARE(recordingStarted(counter.rig), started);
+    QVERIFY(counter.server.requests(stopOrderPath()).isEmpty());
+    QVERIFY(counter.stopCleanly());
+}
+
+void TerminalUploadsTest::afterTheRecordingStops_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QList<Answer>>("answers");
+    QTest::addColumn<int>("pings");
+    QTest::addColumn<int>("stops");
+    QTest::addColumn<QString>("reply");
+    const QList<Answer> fourFailures{TerminalServer::dropped(), TerminalServer::dropped(), TerminalServer::dropped(),
+                                     TerminalServer::dropped()};
+    QTest::newRow("heartbeat fails every try") << pingPath() << fourFailures << 4 << 1 << "uploadVideofiles_success";
+    QTest::newRow("stop fails every try") << stopOrderPath() << fourFailures << 1 << 4 << "uploadVideofiles_success";
+    QTest::newRow("upload answered with code 1")
+        << uploadPath() << QList<Answer>{TerminalServer::json(R"({"code":1,"msg":"full"})")} << 1 << 0
+        << "uploadVideofiles_fail";
+    QTest::newRow("upload answered with code as text 0")
+        << uploadPath() << QList<Answer>{TerminalServer::json(R"({"code":"0"})")} << 1 << 0 << "uploadVideofiles_fail";
+    QTest::newRow("upload answered without code")
+        << uploadPath() << QList<Answer>{TerminalServer::json("{}")} << 1 << 0 << "uploadVideofiles_fail";
+    QTest::newRow("upload connection dropped")
+        << uploadPath() << QList<Answer>{TerminalServer::dropped()} << 1 << 0 << "";
+}
+
+// The heartbeat comes first and the upload goes whatever it got; the upload's answer decides.
+void TerminalUploadsTest::afterTheRecordingStops()
+{
+    QFETCH(QString, path);
+    QFETCH(QList<Answer>, answers);
+    QFETCH(int, pings);
+    QFETCH(int, stops);
+    QFETCH(QString, reply);
+    UploadCounter counter;
+    counter.server.setAnswer(startOrderPath(), orderA1);
+    for (const Answer &answer : answers)
+        counter.server.queueAnswer(path, answer);
+    QVERIFY(counter.open());
+    QVERIFY(counter.action("startUploadVideoPri"));
+    QVERIFY(counter.action("stopPriRecord"));
+    QVERIFY(counter.server.waitForRequests(uploadPath(), 1));
+    if (!reply.isEmpty())
+        QVERIFY(counter.waitForReply(reply));
+    QVERIFY(counter.server.waitForRequests(stopOrderPath(), stops));
+    // The service answers this page call only after the earlier upload answer was handled.
+    QVERIFY(counter.action("getVersion"));
+
+    QCOMPARE(counter.server.requests(pingPath()).size(), pings);
+    QCOMPARE(counter.server.requests(uploadPath()).size(), 1);
+    QCOMPARE(counter.server.requests(stopOrderPath()).size(), stops);
+    QCOMPARE(replies(*counter.page).filter("uploadVideofiles").size(), reply.isEmpty() ? 0 : 1);
+    QVERIFY(counter.stopCleanly());
+}
+
+void TerminalUploadsTest::eachCameraUploadsItsOwnRecording_data()
+{
+    QTest::addColumn<QByteArray>("stopAnswer");
+    QTest::addColumn<bool>("secondaryStillPending");
+    QTest::newRow("stop answered with code 0") << QByteArray(R"({"code":0})") << false;
+    QTest::newRow("stop answered with code as text 0") << QByteArray(R"({"code":"0"})") << true;
+    QTest::newRow("stop answered with code 1") << QByteArray(R"({"code":1})") << true;
+}
+
+// Both cameras record for orders; the primary's upload settles the primary only, and the stop
+// request reads "code" like every other answer.
+void TerminalUploadsTest::eachCameraUploadsItsOwnRecording()
+{
+    QFETCH(QByteArray, stopAnswer);
+    QFETCH(bool, secondaryStillPending);
+    UploadCounter counter;
+    counter.server.queueAnswer(startOrderPath(), orderA1);
+    counter.server.queueAnswer(startOrderPath(), orderB2);
+    counter.server.setAnswer(startOrderPath(), TerminalServer::json(R"({"code":0,"data":"C3"})"));
+    counter.server.setAnswer(stopOrderPath(), TerminalServer::json(stopAnswer));
+    QVERIFY(counter.open());
+    QVERIFY(counter.action("startUploadVideoPri"));
+    QVERIFY(counter.action("startUploadVideoSub"));
+    QVERIFY(counter.action("stopPriRecord"));
+    QVERIFY(counter.waitForReply("uploadVideofiles_success"));
+    QVERIFY(counter.server.waitForRequests(stopOrderPath(), 1));
+    QVERIFY(counter.action("getVersion"));
+
+    const QList<MultipartPart> primaryParts = multipartParts(counter.server.requests(uploadPath()).value(0));
+    QVERIFY(primaryParts.value(2).body == fileBytes(counter.orderFile("A1")));
+    // The primary is free for a new order.
+    QVERIFY(counter.action("startUploadVideoPri"));
+    QCOMPARE(counter.server.requests(startOrderPath()).size(), 3);
+    QCOMPARE(replies(*counter.page).last(), "startUploadVideoPri_success:" + counter.orderFile("C3"));
+
+    QVERIFY(counter.action("stopSubRecord"));
+    if (secondaryStillPending) {
+        QVERIFY(counter.server.waitForRequests(uploadPath(), 2));
+        const RecordedRequest upload = counter.server.requests(uploadPath()).at(1);
+        const QList<MultipartPart> parts = multipartParts(upload);
+        QVERIFY(partHeaders(parts.value(2)).endsWith("filename=" + counter.orderFile("B2").toUtf8() + '\n'));
+        QVERIFY(parts.value(2).body == fileBytes(counter.orderFile("B2")));
+    } else {
+        QVERIFY(counter.action("getVersion"));
+        QCOMPARE(counter.server.requests(uploadPath()).size(), 1);
+        QCOMPARE(counter.server.requests(pingPath()).size(), 1);
+    }
+    QVERIFY(counter.stopCleanly());
+}
+
+void TerminalUploadsTest::stillsAreUploadedUntilThePageCloses()
+{
+    UploadCounter counter;
+    QVERIFY(counter.open());
+    PageClient &page = *counter.page;
+
+    QVERIFY(counter.action("uploadImagefiles"));
+    QCOMPARE(page.signalCount("send_priPhotoData"), 1);
+    QCOMPARE(replies(page).size(), 1);
+    QVERIFY(replies(page).first().startsWith("savePhoto_success:"));
+    const QString first = replies(page).first().mid(QStringLiteral("savePhoto_success:").size());
+    QVERIFY(counter.waitForReply("uploadImagefiles_success"));
+
+    QVERIFY(counter.action("savePhotoSubDev"));
+    QVERIFY(page.call("set_configValue", {"set_saveName:still-mp4"}));
+    QVERIFY(counter.action("savePhotoPriDev"));
+    QVERIFY(counter.waitForReply("uploadImagefiles_success", 2));
+    const QString second = counter.rig.photoFolder() + "/still-mp4.jpg";
+    QVERIFY(replies(page).contains("savePhoto_success:" + second));
+
+    QVERIFY(counter.action("closeSignal"));
+    QVERIFY(counter.action("savePhotoPriDev"));
+    QVERIFY(counter.action("getVersion"));
+
+    QCOMPARE(requestLines(counter.server.requests()),
+             QStringList({"GET " + pingPath(), "POST " + uploadPath(), "GET " + pingPath(), "POST " + uploadPath()}));
+    const QList<RecordedRequest> uploads = counter.server.requests(uploadPath());
+    const QList<QPair<QString, QByteArray>> expected{{first, "1"}, {second, "0"}};
+    for (int i = 0; i < expected.size(); ++i) {
+        const QList<MultipartPart> parts = multipartParts(uploads.at(i));
+        QCOMPARE(parts.size(), 3);
+        QCOMPARE(parts.at(0).body, expected.at(i).second);
+        QVERIFY(partHeaders(parts.at(2)).endsWith("filename=" + expected.at(i).first.toUtf8() + '\n'));
+        QVERIFY(parts.at(2).body == fileBytes(expected.at(i).first));
+    }
+    QCOMPARE(replies(page).filter("uploadImagefiles").size(), 2);
+    QVERIFY(counter.stopCleanly());
+}
+
+void TerminalUploadsTest::stillUploadAnswers_data()
+{
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<QString>("reply");
+    QTest::newRow("code 0") << TerminalServer::json(R"({"code":0})") << "uploadImagefiles_success";
+    QTest::newRow("code 0 with an error status")
+        << Answer{500, R"({"code":0})", 0, false} << "uploadImagefiles_success";
+    QTest::newRow("code 2") << TerminalServer::json(R"({"code":2,"msg":"no"})") << "uploadImagefiles_fail";
+    QTest::newRow("code as text 0") << TerminalServer::json(R"({"code":"0"})") << "uploadImagefiles_fail";
+    QTest::newRow("code missing") << TerminalServer::json(R"({"msg":"?"})") << "uploadImagefiles_fail";
+    QTest::newRow("no JSON") << TerminalServer::json("<html></html>") << "";
+}
+
+void TerminalUploadsTest::stillUploadAnswers()
+{
+    QFETCH(Answer, answer);
+    QFETCH(QString, reply);
+    UploadCounter counter;
+    counter.server.setAnswer(uploadPath(), answer);
+    QVERIFY(counter.open());
+    QVERIFY(counter.action("uploadImagefiles"));
+    QVERIFY(counter.server.waitForRequests(uploadPath(), 1));
+    if (!reply.isEmpty())
+        QVERIFY(counter.waitForReply(reply));
+    QVERIFY(counter.action("getVersion"));
+    QCOMPARE(replies(*counter.page).filter("uploadImagefiles").size(), reply.isEmpty() ? 0 : 1);
+    QVERIFY(counter.server.requests(stopOrderPath()).isEmpty());
+    QVERIFY(counter.stopCleanly());
+}
+
+// A second upload while the first waits for its answer: each request carries its own whole form.
+void TerminalUploadsTest::twoUploadsInFlightKeepTheirOwnBodies()
+{
+    UploadCounter counter;
+    counter.server.setAnswer(uploadPath(), TerminalServer::json(R"({"code":0})", 1500));
+    QVERIFY(counter.open());
+    QVERIFY(counter.action("uploadImagefiles"));
+    QVERIFY(counter.action("savePhotoPriDev"));
+    QCOMPARE(counter.server.requests(uploadPath()).size(), 2);
+    QVERIFY(counter.waitForReply("uploadImagefiles_success", 2));
+
+    const QStringList saved = replies(*counter.page).filter("savePhoto_success:");
+    QCOMPARE(saved.size(), 2);
+    const QList<RecordedRequest> uploads = counter.server.requests(uploadPath());
+    for (int i = 0; i < 2; ++i) {
+        const QString file = saved.at(i).mid(QStringLiteral("savePhoto_success:").size());
+        const QList<MultipartPart> parts = multipartParts(uploads.at(i));
+        QCOMPARE(parts.size(), 3);
+        QVERIFY(parts.at(2).body == fileBytes(file));
+    }
+    QVERIFY(counter.stopCleanly());
+}
+
+void TerminalUploadsTest::aSecondStartWhileWaitingIsRefused()
+{
+    UploadCounter counter;
+    counter.server.setAnswer(startOrderPath(), TerminalServer::json(R"({"code":0,"data":"A1"})", 1500));
+    QVERIFY(counter.open());
+    PageClient &page = *counter.page;
+    const int first = page.invoke("get_actionType", {"startUploadVideoPri"});
+    QVERIFY(counter.server.waitForRequests(startOrderPath(), 1));
+    const int second = page.invoke("get_actionType", {"startUploadVideoPri"});
+    QVERIFY(page.waitForResponse(first, 30000));
+    QVERIFY(page.waitForResponse(second, 30000));
+    QVERIFY(counter.action("getVersion"));
+
+    QCOMPARE(counter.server.requests(startOrderPath()).size(), 1);
+    QCOMPARE(replies(page).filter("startUploadVideoPri_success:").size(), 1);
+    QCOMPARE(traceCalls(counter.rig, {"QuorlGlobal_VideoCapStart"}).size(), 1);
+    QVERIFY(counter.stopCleanly());
+}
+
+// The page closes while the start waits for its order: no recording starts afterwards, and the
+// order is given back.
+void TerminalUploadsTest::aPageCloseDuringTheWaitIsNotUndone()
+{
+    UploadCounter counter;
+    counter.server.setAnswer(startOrderPath(), TerminalServer::json(R"({"code":0,"data":"A1"})", 1500));
+    QVERIFY(counter.open());
+    PageClient &page = *counter.page;
+    const int start = page.invoke("get_actionType", {"startUploadVideoPri"});
+    QVERIFY(counter.server.waitForRequests(startOrderPath(), 1));
+    const int close = page.invoke("get_actionType", {"closeSignal"});
+    QVERIFY(page.waitForResponse(start, 30000));
+    QVERIFY(page.waitForResponse(close, 30000));
+
+    QCOMPARE(replies(page), QStringList());
+    QVERIFY(!recordingStarted(counter.rig));
+    QCOMPARE(counter.server.requests(stopOrderPath()).size(), 1);
+    // The camera was left free: the next page's start asks for a new order.
+    QVERIFY(counter.action("startUploadVideoPri"));
+    QCOMPARE(counter.server.requests(startOrderPath()).size(), 2);
+    QVERIFY(counter.stopCleanly());
+}
+
+void TerminalUploadsTest::withoutTerminalHostNothingIsSent()
+{
+    UploadCounter counter(false);
+    QVERIFY(counter.open());
+    QVERIFY(counter.action("startUploadVideoPri"));
+    QCOMPARE(replies(*counter.page), QStringList());
+    QVERIFY(counter.action("uploadImagefiles"));
+    QCOMPARE(replies(*counter.page).size(), 1);
+    QVERIFY(replies(*counter.page).first().startsWith("savePhoto_success:"));
+    QVERIFY(!recordingStarted(counter.rig));
+    QCOMPARE(counter.server.requests().size(), 0);
+    QVERIFY(counter.stopCleanly());
+}
+
+void TerminalUploadsTest::exitSendsNoHeartbeat_data()
+{
+    QTest::addColumn<bool>("startStillWaiting");
+    QTest::newRow("order recording pending") << false;
+    QTest::newRow("start still waiting for its order") << true;
+}
+
+// The exit does not wait for the terminal service after the event loop has ended.
+void TerminalUploadsTest::exitSendsNoHeartbeat()
+{
+    QFETCH(bool, startStillWaiting);
+    UploadCounter counter;
+    counter.server.setAnswer(startOrderPath(),
+                             TerminalServer::json(R"({"code":0,"data":"A1"})", startStillWaiting ? 3000 : 0));
+    QVERIFY(counter.open());
+    if (startStillWaiting) {
+        counter.page->invoke("get_actionType", {"startUploadVideoPri"});
+        QVERIFY(counter.server.waitForRequests(startOrderPath(), 1));
+    } else {
+        QVERIFY(counter.action("startUploadVideoPri"));
+    }
+    QVERIFY(counter.stopCleanly());
+    QCOMPARE(requestLines(counter.server.requests()), QStringList{"POST " + startOrderPath()});
+}
+
+QTEST_MAIN(TerminalUploadsTest)
+#include "tst_terminaluploads.moc"

@@ -1,0 +1,221 @@
+// The ID card reader, photo decoder and sound output stand-ins as their tests
+// script them: the idle reader at load, port bookkeeping and its trace, scripted
+// and held steps, decoding either path form, and what counts as a sound.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <future>
+
+#include "bmp_file.h"
+#include "plugin_library.h"
+#include "sdtapi_sim.h"
+#include "winmm_sim.h"
+#include "wltrs_sim.h"
+
+using quorl::test::PluginLibrary;
+
+namespace {
+
+QString idcardFile(const char* name) {
+  return quorl::test::pluginFolder(QStringLiteral("idcard_quorl")) + QLatin1Char('/') + QLatin1String(name);
+}
+
+QByteArray readAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class TestIdcardStandins : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void readerIsIdleAtLoad();
+  void callsOnClosedPortsAreCountedAndTraced();
+  void scriptedResultsCountDown();
+  void heldStepWaitsForRelease();
+  void decoderTakesEitherSeparator_data();
+  void decoderTakesEitherSeparator();
+  void onlyWaveImagesInMemoryPlay();
+
+ private:
+  template <class Fn>
+  Fn* entry(const PluginLibrary& library, const char* name) {
+    Fn* fn = library.entry<Fn>(name);
+    if (!fn) qFatal("%s lacks %s", qPrintable(library.path()), name);
+    return fn;
+  }
+
+  PluginLibrary m_reader{idcardFile("libsdtapi.so")};
+  PluginLibrary m_decoder{idcardFile("libWltRS.so")};
+  PluginLibrary m_sound{QStringLiteral(QUORL_BIN_DIR "/libwinmm.so")};
+  QTemporaryDir m_scratch;
+};
+
+void TestIdcardStandins::initTestCase() {
+  for (const auto* library : {&m_reader, &m_decoder, &m_sound})
+    QVERIFY2(library->isLoaded(), qPrintable(library->errorString()));
+  QVERIFY(m_scratch.isValid());
+  qputenv("QUORL_TRACE", QFile::encodeName(m_scratch.filePath(QStringLiteral("trace.txt"))));
+}
+
+void TestIdcardStandins::readerIsIdleAtLoad() {
+  const auto open = entry<decltype(::SDT_OpenPort)>(m_reader, "SDT_OpenPort");
+  const auto close = entry<decltype(::SDT_ClosePort)>(m_reader, "SDT_ClosePort");
+  const auto sam = entry<decltype(::SDT_GetSAMStatus)>(m_reader, "SDT_GetSAMStatus");
+  const auto find = entry<decltype(::SDT_StartFindIDCard)>(m_reader, "SDT_StartFindIDCard");
+  unsigned char manage[8] = {};
+  QCOMPARE(open(1), 0x01);
+  QCOMPARE(open(1001), 0x90);
+  QCOMPARE(open(1001), 0x01);  // exclusive
+  QCOMPARE(sam(1001, 0), 0x90);
+  QCOMPARE(find(1001, manage, 0), 0x80);
+  QCOMPARE(close(1001), 0x90);
+}
+
+void TestIdcardStandins::callsOnClosedPortsAreCountedAndTraced() {
+  entry<decltype(::sdtSimClear)>(m_reader, "sdtSimClear")();
+  entry<decltype(::sdtSimAddPort)>(m_reader, "sdtSimAddPort")(3, 0x90);
+  const auto open = entry<decltype(::SDT_OpenPort)>(m_reader, "SDT_OpenPort");
+  const auto close = entry<decltype(::SDT_ClosePort)>(m_reader, "SDT_ClosePort");
+  const auto select = entry<decltype(::SDT_SelectIDCard)>(m_reader, "SDT_SelectIDCard");
+  const auto closedCalls = entry<decltype(::sdtSimClosedPortCalls)>(m_reader, "sdtSimClosedPortCalls");
+  const auto openCount = entry<decltype(::sdtSimOpenPortCount)>(m_reader, "sdtSimOpenPortCount");
+  unsigned char manage[8] = {};
+  QCOMPARE(open(3), 0x90);
+  QCOMPARE(openCount(), 1);
+  QCOMPARE(close(3), 0x90);
+  QCOMPARE(close(3), 0x01);
+  QCOMPARE(select(3, manage, 0), 0x01);
+  QCOMPARE(closedCalls(), 2);
+  QCOMPARE(openCount(), 0);
+
+  const QByteArray calls =
+      "SDT_OpenPort(3)=0x90\nSDT_ClosePort(3)=0x90\nSDT_ClosePort(3)=0x01\nSDT_SelectIDCard(3)=0x01\n";
+  const auto callLog = entry<decltype(::sdtSimCallLog)>(m_reader, "sdtSimCallLog");
+  char log[256] = {};
+  QCOMPARE(callLog(log, sizeof log), calls.size());
+  QCOMPARE(QByteArray(log), calls);
+  QCOMPARE(callLog(log, 20), calls.size());
+  QCOMPARE(QByteArray(log), calls.left(19));  // cut to the buffer
+  const QByteArray trace = readAll(m_scratch.filePath(QStringLiteral("trace.txt")));
+  QVERIFY(trace.contains("sdtapi SDT_OpenPort(3)=0x90\n"));
+  QVERIFY(trace.contains("sdtapi ERROR SDT_ClosePort on port 3, which is not open\n"));
+  QVERIFY(trace.contains("sdtapi ERROR SDT_SelectIDCard on port 3, which is not open\n"));
+}
+
+void TestIdcardStandins::scriptedResultsCountDown() {
+  entry<decltype(::sdtSimClear)>(m_reader, "sdtSimClear")();
+  entry<decltype(::sdtSimAddPort)>(m_reader, "sdtSimAddPort")(1002, 0x90);
+  const auto scriptTimes = entry<decltype(::sdtSimSetStepResultTimes)>(m_reader, "sdtSimSetStepResultTimes");
+  const auto script = entry<decltype(::sdtSimSetStepResult)>(m_reader, "sdtSimSetStepResult");
+  const auto open = entry<decltype(::SDT_OpenPort)>(m_reader, "SDT_OpenPort");
+  const auto close = entry<decltype(::SDT_ClosePort)>(m_reader, "SDT_ClosePort");
+  const auto sam = entry<decltype(::SDT_GetSAMStatus)>(m_reader, "SDT_GetSAMStatus");
+  scriptTimes("SDT_OpenPort", 0x02, 2);
+  QCOMPARE(open(1002), 0x02);
+  QCOMPARE(open(1002), 0x02);
+  QCOMPARE(open(1002), 0x90);
+  script("SDT_GetSAMStatus", 0x60);
+  QCOMPARE(sam(1002, 0), 0x60);
+  QCOMPARE(sam(1002, 0), 0x60);
+  script("SDT_GetSAMStatus", 0);
+  QCOMPARE(sam(1002, 0), 0x90);
+  QCOMPARE(close(1002), 0x90);
+}
+
+void TestIdcardStandins::heldStepWaitsForRelease() {
+  entry<decltype(::sdtSimClear)>(m_reader, "sdtSimClear")();
+  const auto hold = entry<decltype(::sdtSimHoldStep)>(m_reader, "sdtSimHoldStep");
+  const auto waitHeld = entry<decltype(::sdtSimWaitHeld)>(m_reader, "sdtSimWaitHeld");
+  const auto release = entry<decltype(::sdtSimReleaseStep)>(m_reader, "sdtSimReleaseStep");
+  const auto open = entry<decltype(::SDT_OpenPort)>(m_reader, "SDT_OpenPort");
+  QCOMPARE(waitHeld(0), 0);
+  hold("SDT_OpenPort");
+  auto call = std::async(std::launch::async, [open] { return open(1001); });
+  QCOMPARE(waitHeld(5000), 1);
+  release();
+  QCOMPARE(call.get(), 0x01);  // cleared: no port
+}
+
+void TestIdcardStandins::decoderTakesEitherSeparator_data() {
+  QTest::addColumn<QByteArray>("content");
+  QTest::addColumn<bool>("backslashes");
+  QTest::addColumn<int>("interfaceNo");
+  QTest::addColumn<int>("result");
+  QByteArray photo(628, '\x40');
+  photo.replace(0, 4, "SWLT");
+  QTest::newRow("slashes") << photo << false << 2 << 1;
+  QTest::newRow("backslashes") << photo << true << 2 << 1;
+  QTest::newRow("no photo") << QByteArray(628, 'x') << false << 2 << -2;
+  QTest::newRow("cut short") << photo.left(300) << false << 2 << -2;
+  QTest::newRow("unknown interface") << photo << false << 3 << -3;
+  QTest::newRow("no file") << QByteArray() << false << 2 << -1;
+}
+
+void TestIdcardStandins::decoderTakesEitherSeparator() {
+  QFETCH(QByteArray, content);
+  QFETCH(bool, backslashes);
+  QFETCH(int, interfaceNo);
+  QFETCH(int, result);
+  const QString folder = m_scratch.filePath(QString::fromLatin1(QTest::currentDataTag()));
+  QVERIFY(QDir().mkpath(folder));
+  QString wltPath = folder + QStringLiteral("/zp.wlt");
+  if (!content.isEmpty()) {
+    QFile wlt(wltPath);
+    QVERIFY(wlt.open(QIODevice::WriteOnly) && wlt.write(content) == content.size());
+  }
+  if (backslashes) wltPath.replace(QLatin1Char('/'), QLatin1Char('\\'));
+  const auto getBmp = entry<decltype(::GetBmp)>(m_decoder, "GetBmp");
+  QCOMPARE(getBmp(QFile::encodeName(wltPath).constData(), interfaceNo), result);
+  const auto bmp = quorl::bmp::read((folder + QStringLiteral("/zp.bmp")).toStdString());
+  QCOMPARE(bool(bmp), result == 1);
+  if (bmp) {
+    QCOMPARE(bmp->width, 102);
+    QCOMPARE(bmp->height, 126);
+    QCOMPARE(bmp->channels, 3);
+    QCOMPARE(int(bmp->row(125)[101 * 3]), 0x40);
+  }
+  char lastPath[512] = {};
+  entry<decltype(::wltSimLastPath)>(m_decoder, "wltSimLastPath")(lastPath, sizeof lastPath);
+  QCOMPARE(QFile::decodeName(lastPath), wltPath);
+}
+
+void TestIdcardStandins::onlyWaveImagesInMemoryPlay() {
+  const auto play = entry<decltype(::PlaySoundA)>(m_sound, "PlaySoundA");
+  const auto plays = entry<decltype(::winmmSimPlayCount)>(m_sound, "winmmSimPlayCount");
+  const auto last = entry<decltype(::winmmSimLastSound)>(m_sound, "winmmSimLastSound");
+  entry<decltype(::winmmSimClear)>(m_sound, "winmmSimClear")();
+  QCOMPARE(last(nullptr, nullptr, nullptr, nullptr), -1);
+
+  QByteArray wave("RIFF");
+  wave += QByteArray::fromHex("2a000000") + "WAVEfmt " +
+          QByteArray::fromHex(
+              "10000000"
+              "0100"
+              "0200"
+              "44ac0000"
+              "10b10200"
+              "0400"
+              "1000") +
+          "data" + QByteArray::fromHex("06000000") + QByteArray(6, '\0');
+  QCOMPARE(play(wave.constData(), nullptr, winmm::kSndMemory | winmm::kSndAsync), 1);
+  QCOMPARE(play(wave.constData(), nullptr, winmm::kSndAsync), 0);  // a name: no such sound here
+  QCOMPARE(play("not a wave image, not at all", nullptr, winmm::kSndMemory), 0);
+  QCOMPARE(plays(), 1);
+  int rate = 0;
+  int channels = 0;
+  int bits = 0;
+  int samples = 0;
+  QCOMPARE(last(&rate, &channels, &bits, &samples), 0);
+  QCOMPARE(rate, 44100);
+  QCOMPARE(channels, 2);
+  QCOMPARE(bits, 16);
+  QCOMPARE(samples, 1);
+}
+
+QTEST_GUILESS_MAIN(TestIdcardStandins)
+#include "tst_idcard_standins.moc"

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QString>
+
+// The page count of a PDF file as poppler's pdfinfo reads it; -1 when pdfinfo cannot read the file.
+int pdfPageCount(const QString &path);
