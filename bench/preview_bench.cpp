@@ -1,48 +1,50 @@
-// Measures the live preview and a page call's round trip against the real service
-// on the stand-in camera library. See README.md beside this file.
+// Measures the real service on the stand-in camera library: a page call's round trip
+// beside a bare WebSocket echo, the first preview frame after a page load, the live
+// preview with many pages, and memory over a long run. See README.md beside this file.
 //
-//     preview_bench [--seconds S] [--rounds N]
-//
-// For 1, 2 and 3 cameras with 1 and 4 pages: preview frames delivered per second
-// per camera, and the service's CPU time per frame, beside the camera library's
-// own CPU time for the same frames (measured in this process on the same rig and
-// paced the same way). Then the round trip of get_actionType("getVersion")
-// against a bare WebSocket echo server.
+//     preview_bench [--runs N] [--rounds N] [--seconds S] [--only round-trip|first-frame|preview]
+//     preview_bench --soak-minutes M
 
 #include "benchpage.h"
-#include "quorlDll.h"
 #include "serviceprocess.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <QThread>
 #include <QTimer>
 
-#include <time.h>
+#include <sched.h>
 
 #include <algorithm>
-#include <atomic>
+#include <map>
 #include <memory>
 #include <vector>
 
 namespace {
 
 constexpr int warmUpMs = 2000;
-constexpr int framePeriodMs = 160;
+constexpr int warmUpCalls = 300;
+constexpr int soakSampleMs = 60000;
+constexpr int soakSettledMinute = 5;
 
 QTextStream &out()
 {
     static QTextStream stream(stdout);
     return stream;
+}
+
+void print(const QString &text)
+{
+    out() << text;
+    out().flush();
 }
 
 QJsonArray rigCameras(int count)
@@ -79,37 +81,40 @@ int previews(int cameras)
     return qMin(cameras, 2);
 }
 
-// Time on a CPU of every thread of the process, to the nanosecond (no thread of
-// the service ends while it is measured).
-double processCpuSeconds(qint64 pid)
+const QStringList &previewSignals()
 {
-    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
-    double seconds = 0;
-    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile schedstat(tasks + QLatin1Char('/') + task + QStringLiteral("/schedstat"));
-        if (schedstat.open(QIODevice::ReadOnly))
-            seconds += schedstat.readAll().split(' ').value(0).toDouble() / 1e9;
-    }
-    return seconds;
+    static const QStringList names{QStringLiteral("send_priImgData"), QStringLiteral("send_subImgData")};
+    return names;
 }
 
-double ownCpuSeconds()
+struct Spread
 {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+    double min = 0;
+    double median = 0;
+    double max = 0;
+};
+
+Spread spread(std::vector<double> values)
+{
+    if (values.empty())
+        return {};
+    std::sort(values.begin(), values.end());
+    return {values.front(), values[values.size() / 2], values.back()};
 }
 
-// Lets the pages take their frames for a while.
+QString format(const Spread &spread, int decimals)
+{
+    return QStringLiteral("%1 / %2 / %3")
+        .arg(spread.min, 0, 'f', decimals)
+        .arg(spread.median, 0, 'f', decimals)
+        .arg(spread.max, 0, 'f', decimals);
+}
+
 void runEventLoop(int ms)
 {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
-}
-
-void QUORL_CALL ignoreLiveness(int, void *)
-{
 }
 
 qint64 pidOfProgram(const QString &programPath)
@@ -124,249 +129,430 @@ qint64 pidOfProgram(const QString &programPath)
     return -1;
 }
 
-// What the camera library itself spends on the frames of one layout: this process
-// opens the same cameras and runs the grab, resize and encode of every preview
-// frame at the same pace, with the liveness detection where the layout has it.
-double libraryCpuPerFrame(const QString &rig, int cameras, int seconds)
+// CPU time of each thread of a process (nanoseconds, from schedstat), with its name.
+struct ThreadTime
 {
-    qputenv("QUORL_RIG", rig.toUtf8());
-    if (!QuorlGlobal_InitDevs(0, nullptr))
-        return 0;
-    std::vector<QuorlDevice> devices;
-    std::vector<QuorlVideo> videos;
-    for (int i = 0; i < cameras; ++i) {
-        devices.push_back(QuorlGlobal_CreateDevice(QUORL_DEVICE_CLASS_VIDEO, i));
-        videos.push_back(QuorlDevice_CreateVideo(devices.back(), 0, QUORL_SUBTYPE_MJPG, nullptr, nullptr, 0, nullptr,
-                                                 0, 2));
-    }
-    if (cameras == 3)
-        QuorlGlobal_StartDetectFaceLive(videos[1], nullptr, videos[2], nullptr, ignoreLiveness, nullptr);
-
-    std::atomic<bool> running{true};
-    std::atomic<int> frames{0};
-    std::vector<std::unique_ptr<QThread>> pumps;
-    for (int i = 0; i < previews(cameras); ++i) {
-        QuorlVideo video = videos[static_cast<size_t>(i)];
-        pumps.emplace_back(QThread::create([&running, &frames, video] {
-            QElapsedTimer period;
-            while (running) {
-                period.start();
-                if (QuorlImage image = QuorlVideo_CreateImage(video, 0, nullptr)) {
-                    QuorlImage_Resize(image, 800, 600, 0);
-                    QuorlGlobal_DestroyString(QuorlImage_GetBase64(image, QUORL_IMAGE_FORMAT_JPEG, 0x400));
-                    QuorlImage_Release(image);
-                    ++frames;
-                }
-                QThread::msleep(static_cast<unsigned long>(qMax<qint64>(0, framePeriodMs - period.elapsed())));
-            }
-        }));
-        pumps.back()->start();
-    }
-    // Measured after the same warm-up as the service.
-    QThread::msleep(warmUpMs);
-    const double cpuBefore = ownCpuSeconds();
-    const int framesBefore = frames;
-    QThread::sleep(static_cast<unsigned long>(seconds));
-    const double cpu = ownCpuSeconds() - cpuBefore;
-    const int measuredFrames = frames - framesBefore;
-    running = false;
-    for (auto &pump : pumps)
-        pump->wait();
-
-    if (cameras == 3)
-        QuorlGlobal_StopDetectFaceLive();
-    for (QuorlVideo video : videos)
-        QuorlVideo_Release(video);
-    for (QuorlDevice device : devices)
-        QuorlDevice_Release(device);
-    QuorlGlobal_DeinitDevs();
-    return measuredFrames > 0 ? cpu / measuredFrames : 0;
-}
-
-struct PreviewResult
-{
-    double slowestFps = 0;
-    double serviceCpuMsPerFrame = 0;
-    double libraryCpuMsPerFrame = 0;
-    double engineCorePercentPerCamera = 0;
+    QString name;
+    double seconds = 0;
 };
 
-bool measurePreview(const QString &rig, int cameras, int pageCount, int seconds, PreviewResult &result)
+std::map<qint64, ThreadTime> threadTimes(qint64 pid)
 {
-    ServiceProcess service;
-    service.setEnvironment(QStringLiteral("QUORL_RIG"), rig);
-    if (!service.start())
-        return false;
-    const qint64 pid = pidOfProgram(service.programPath());
-
-    PageClient directory;
-    if (!directory.connectTo(service.url()))
-        return false;
-    directory.close();
-    std::vector<std::unique_ptr<BenchPage>> pages;
-    for (int i = 0; i < pageCount; ++i) {
-        pages.push_back(std::make_unique<BenchPage>(directory));
-        if (!pages.back()->open(service.url()))
-            return false;
-        for (const char *signal : {"sendPrintInfo", "send_priImgData", "send_subImgData"})
-            pages.back()->connectSignal(QLatin1String(signal));
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    std::map<qint64, ThreadTime> times;
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile schedstat(tasks + QLatin1Char('/') + task + QStringLiteral("/schedstat"));
+        QFile comm(tasks + QLatin1Char('/') + task + QStringLiteral("/comm"));
+        if (!schedstat.open(QIODevice::ReadOnly) || !comm.open(QIODevice::ReadOnly))
+            continue;
+        times[task.toLongLong()] = {QString::fromUtf8(comm.readAll().trimmed()),
+                                    schedstat.readAll().split(' ').value(0).toDouble() / 1e9};
     }
-    BenchPage &first = *pages.front();
-    first.invoke(QStringLiteral("html_loaded"), {cameras == 1 ? QStringLiteral("one") : QStringLiteral("two")});
-    if (!first.waitForResponse())
-        return false;
-    if (cameras == 3) {
-        first.invoke(QStringLiteral("get_actionType"), {QStringLiteral("startLive")});
-        first.waitForResponse();
-    }
-
-    runEventLoop(warmUpMs);
-    for (auto &page : pages)
-        page->resetFrames();
-    const double cpuBefore = processCpuSeconds(pid);
-    QElapsedTimer clock;
-    clock.start();
-    runEventLoop(seconds * 1000);
-    const double elapsed = clock.nsecsElapsed() / 1e9;
-    const double cpu = processCpuSeconds(pid) - cpuBefore;
-
-    const QStringList channels{QStringLiteral("send_priImgData"), QStringLiteral("send_subImgData")};
-    int framesAtFirstPage = 0;
-    result.slowestFps = 1e9;
-    for (auto &page : pages) {
-        for (int side = 0; side < previews(cameras); ++side) {
-            const int frames = page->frames(channels.at(side));
-            result.slowestFps = qMin(result.slowestFps, frames / elapsed);
-            if (page == pages.front())
-                framesAtFirstPage += frames;
-        }
-    }
-    service.stop();
-
-    result.libraryCpuMsPerFrame = libraryCpuPerFrame(rig, cameras, seconds) * 1000;
-    result.serviceCpuMsPerFrame = framesAtFirstPage ? cpu * 1000 / framesAtFirstPage : 0;
-    const double engineCpu = cpu - result.libraryCpuMsPerFrame / 1000 * framesAtFirstPage;
-    result.engineCorePercentPerCamera = engineCpu / elapsed / previews(cameras) * 100;
-    return true;
+    return times;
 }
+
+struct CpuShares
+{
+    double mainThread = 0;
+    double previewThreads = 0;
+    double process = 0;
+};
+
+// Shares of one core between two readings; threads that came or went count with what they ran.
+CpuShares cpuShares(qint64 pid, const std::map<qint64, ThreadTime> &before, const std::map<qint64, ThreadTime> &after,
+                    double seconds)
+{
+    CpuShares shares;
+    for (const auto &[tid, time] : after) {
+        const auto earlier = before.find(tid);
+        const double used = time.seconds - (earlier == before.end() ? 0 : earlier->second.seconds);
+        const double share = used / seconds * 100;
+        shares.process += share;
+        if (tid == pid)
+            shares.mainThread = share;
+        else if (time.name == QLatin1String("customThread"))
+            shares.previewThreads += share;
+    }
+    return shares;
+}
+
+double residentMegabytes(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    }
+    return 0;
+}
+
+// The service with its pages connected to the reply and preview signals.
+class LoadedService
+{
+public:
+    bool start(const QString &rig, int pageCount)
+    {
+        if (!rig.isEmpty())
+            m_service.setEnvironment(QStringLiteral("QUORL_RIG"), rig);
+        if (!m_service.start())
+            return false;
+        m_pid = pidOfProgram(m_service.programPath());
+        PageClient directory;
+        if (!directory.connectTo(m_service.url()))
+            return false;
+        directory.close();
+        for (int i = 0; i < pageCount; ++i) {
+            m_pages.push_back(std::make_unique<BenchPage>(directory));
+            if (!m_pages.back()->open(m_service.url()) || !m_pages.back()->init())
+                return false;
+            m_pages.back()->connectSignal(QStringLiteral("sendPrintInfo"));
+            for (const QString &signal : previewSignals())
+                m_pages.back()->connectSignal(signal);
+        }
+        // The connect frames have no answer; a call behind them makes sure they arrived.
+        for (auto &page : m_pages) {
+            page->invoke(QStringLiteral("get_actionType"), {QStringLiteral("getVersion")});
+            if (!page->waitForResponse())
+                return false;
+        }
+        return true;
+    }
+
+    // The page load of the first page, and the liveness detection with three cameras.
+    bool load(int cameras)
+    {
+        BenchPage &first = page();
+        first.invoke(QStringLiteral("html_loaded"), {cameras == 1 ? QStringLiteral("one") : QStringLiteral("two")});
+        if (!first.waitForResponse())
+            return false;
+        if (cameras == 3) {
+            first.invoke(QStringLiteral("get_actionType"), {QStringLiteral("startLive")});
+            return first.waitForResponse();
+        }
+        return true;
+    }
+
+    BenchPage &page() { return *m_pages.front(); }
+    const std::vector<std::unique_ptr<BenchPage>> &pages() const { return m_pages; }
+    qint64 pid() const { return m_pid; }
+    QUrl url() const { return m_service.url(); }
+
+private:
+    ServiceProcess m_service;
+    qint64 m_pid = -1;
+    std::vector<std::unique_ptr<BenchPage>> m_pages;
+};
+
+// Slowest preview stream of any page and camera, frames per second from its first to its last frame.
+double slowestStream(const LoadedService &service, int cameras)
+{
+    double slowest = 1e9;
+    for (const auto &page : service.pages()) {
+        for (int side = 0; side < previews(cameras); ++side)
+            slowest = qMin(slowest, page->stream(previewSignals().at(side)).rate());
+    }
+    return slowest;
+}
+
+// ---- Page call round trip --------------------------------------------------------------------
+
+// Keeps this thread, and the processes it starts from now on, on one processor.
+class ProcessorPin
+{
+public:
+    explicit ProcessorPin(bool pin)
+    {
+        sched_getaffinity(0, sizeof(m_all), &m_all);
+        if (!pin)
+            return;
+        int last = -1;
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &m_all))
+                last = cpu;
+        }
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(last, &one);
+        sched_setaffinity(0, sizeof(one), &one);
+        m_cpu = last;
+    }
+    ~ProcessorPin() { sched_setaffinity(0, sizeof(m_all), &m_all); }
+    ProcessorPin(const ProcessorPin &) = delete;
+    ProcessorPin &operator=(const ProcessorPin &) = delete;
+
+    int cpu() const { return m_cpu; }
+
+private:
+    cpu_set_t m_all{};
+    int m_cpu = -1;
+};
+
+struct RoundTripRun
+{
+    double echoMedian = 0;
+    double serviceMedian = 0;
+    // CPU time of the service per call, whenever it ran (the log writer runs when the processor idles).
+    double mainThreadCpuPerCall = 0;
+    double processCpuPerCall = 0;
+};
 
 double median(std::vector<double> values)
 {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
+    return spread(std::move(values)).median;
 }
 
-std::vector<double> echoRoundTrips(int rounds, const QString &message)
+// One client, two servers, call by call in turns (the order swapped every call), after a
+// warm-up; the same client code times both: send a text frame, wake on the next frame.
+bool roundTripRun(int rounds, RoundTripRun &run)
 {
     const quint16 port = freeLocalPort();
     QProcess echo;
-    echo.start(QCoreApplication::applicationDirPath() + QStringLiteral("/quorl_bench_echo"),
-               {QString::number(port)});
+    echo.start(QCoreApplication::applicationDirPath() + QStringLiteral("/quorl_bench_echo"), {QString::number(port)});
     if (!echo.waitForReadyRead(10000))
-        return {};
-    QWebSocket socket;
-    QEventLoop loop;
-    QObject::connect(&socket, &QWebSocket::connected, &loop, &QEventLoop::quit);
-    QObject::connect(&socket, &QWebSocket::textMessageReceived, &loop, &QEventLoop::quit);
-    socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)));
-    loop.exec();
-    std::vector<double> times;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        socket.sendTextMessage(message);
-        loop.exec();
-        times.push_back(clock.nsecsElapsed() / 1e3);
-    }
-    socket.close();
-    echo.kill();
-    echo.waitForFinished();
-    return times;
-}
+        return false;
+    LoadedService service;
+    BenchPage echoClient;
+    if (!service.start(QString(), 1) || !echoClient.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port))))
+        return false;
+    BenchPage &page = service.page();
 
-std::vector<double> serviceRoundTrips(int rounds)
-{
-    ServiceProcess service;
-    if (!service.start())
-        return {};
-    PageClient directory;
-    if (!directory.connectTo(service.url()))
-        return {};
-    directory.close();
-    BenchPage page(directory);
-    if (!page.open(service.url()) || !page.connectSignal(QStringLiteral("sendPrintInfo")))
-        return {};
-    std::vector<double> times;
-    for (int i = 0; i < rounds; ++i) {
-        page.invoke(QStringLiteral("get_actionType"), {QStringLiteral("getVersion")});
-        const qint64 micros = page.timeUntilSignal(QStringLiteral("sendPrintInfo"));
+    std::vector<double> echoTimes;
+    std::vector<double> serviceTimes;
+    const auto callService = [&] {
+        const QString frame = page.invokeFrame(QStringLiteral("get_actionType"), {QStringLiteral("getVersion")});
+        const qint64 micros = page.roundTrip(frame);
         page.waitForResponse();
-        if (micros >= 0)
-            times.push_back(double(micros));
-    }
-    service.stop();
-    return times;
-}
-
-void measurePreviews(int seconds)
-{
-    QTemporaryDir rigs;
-    out() << "## Live preview (" << seconds << " s per layout)\n\n"
-          << "| cameras | pages | slowest camera, frames/s | service CPU ms/frame | camera library CPU ms/frame"
-          << " | engine beyond the library, % of a core per camera |\n|---|---|---|---|---|---|\n";
-    out().flush();
-    for (int cameras = 1; cameras <= 3; ++cameras) {
-        const QString rig = writeRig(rigs, cameras);
-        for (int pages : {1, 4}) {
-            PreviewResult result;
-            if (!measurePreview(rig, cameras, pages, seconds, result)) {
-                out() << "| " << cameras << " | " << pages << " | failed to run | | | |\n";
-                continue;
-            }
-            out() << "| " << cameras << " | " << pages << " | " << QString::number(result.slowestFps, 'f', 2) << " | "
-                  << QString::number(result.serviceCpuMsPerFrame, 'f', 2) << " | "
-                  << QString::number(result.libraryCpuMsPerFrame, 'f', 2) << " | "
-                  << QString::number(result.engineCorePercentPerCamera, 'f', 1) << " |\n";
-            out().flush();
+        return micros;
+    };
+    // The echo gets a frame of the size of the page's call.
+    const QString echoFrame = page.invokeFrame(QStringLiteral("get_actionType"), {QStringLiteral("getVersion")});
+    std::map<qint64, ThreadTime> cpuBefore;
+    for (int i = -warmUpCalls; i < rounds; ++i) {
+        if (i == 0)
+            cpuBefore = threadTimes(service.pid());
+        qint64 echoMicros = 0;
+        qint64 serviceMicros = 0;
+        if (i % 2 == 0) {
+            echoMicros = echoClient.roundTrip(echoFrame);
+            serviceMicros = callService();
+        } else {
+            serviceMicros = callService();
+            echoMicros = echoClient.roundTrip(echoFrame);
+        }
+        if (i >= 0 && echoMicros >= 0 && serviceMicros >= 0) {
+            echoTimes.push_back(double(echoMicros));
+            serviceTimes.push_back(double(serviceMicros));
         }
     }
+    // Lines still queued are written once the calls stop; they count for the calls.
+    runEventLoop(500);
+    const CpuShares cpu = cpuShares(service.pid(), cpuBefore, threadTimes(service.pid()), 1.0);
+    run.mainThreadCpuPerCall = cpu.mainThread / 100 / rounds * 1e6;
+    run.processCpuPerCall = cpu.process / 100 / rounds * 1e6;
+    echoClient.close();
+    echo.kill();
+    echo.waitForFinished();
+    run.echoMedian = median(echoTimes);
+    run.serviceMedian = median(serviceTimes);
+    return !echoTimes.empty();
 }
 
-void measureRoundTrips(int rounds)
+void measureRoundTrips(int runs, int rounds)
 {
-    const QString callFrame =
-        QStringLiteral(R"({"args":["getVersion"],"id":7,"method":9,"object":"dialog","type":6})");
-    const double echoMedian = median(echoRoundTrips(rounds, callFrame));
-    const double serviceMedian = median(serviceRoundTrips(rounds));
-    out() << "\n## Page call round trip (" << rounds << " calls)\n\n"
-          << "| server | median, microseconds |\n|---|---|\n"
-          << "| bare WebSocket echo | " << QString::number(echoMedian, 'f', 0) << " |\n"
-          << "| service, get_actionType(\"getVersion\") to its reply | " << QString::number(serviceMedian, 'f', 0)
-          << " |\n"
-          << "| ratio | " << QString::number(echoMedian > 0 ? serviceMedian / echoMedian : 0, 'f', 2) << " |\n";
-    out().flush();
+    print(QStringLiteral("## Page call round trip (%1 runs of %2 calls each side, medians per run; "
+                         "min / median / max over the runs)\n\n"
+                         "| placement | echo, µs | service, µs | service / echo | service CPU per call, "
+                         "main thread, µs | service CPU per call, all threads, µs |\n|---|---|---|---|---|---|\n")
+              .arg(runs)
+              .arg(rounds));
+    for (const bool pinned : {true, false}) {
+        const ProcessorPin pin(pinned);
+        std::vector<double> echo;
+        std::vector<double> service;
+        std::vector<double> ratio;
+        std::vector<double> mainThreadCpu;
+        std::vector<double> processCpu;
+        for (int i = 0; i < runs; ++i) {
+            RoundTripRun run;
+            if (!roundTripRun(rounds, run))
+                continue;
+            echo.push_back(run.echoMedian);
+            service.push_back(run.serviceMedian);
+            ratio.push_back(run.serviceMedian / run.echoMedian);
+            mainThreadCpu.push_back(run.mainThreadCpuPerCall);
+            processCpu.push_back(run.processCpuPerCall);
+        }
+        const QString placement =
+            pinned ? QStringLiteral("one processor (%1)").arg(pin.cpu()) : QStringLiteral("as scheduled");
+        print(QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 |\n")
+                  .arg(placement, format(spread(echo), 0), format(spread(service), 0), format(spread(ratio), 2),
+                       format(spread(mainThreadCpu), 0), format(spread(processCpu), 0)));
+    }
+    print(QStringLiteral("\n"));
 }
 
-} // namespace
+// ---- First preview frame ---------------------------------------------------------------------
+
+void measureFirstFrame(int runs, const QString &rig)
+{
+    std::vector<double> loadAnswered;
+    std::vector<double> firstFrame;
+    for (int i = 0; i < runs; ++i) {
+        LoadedService service;
+        if (!service.start(rig, 1))
+            continue;
+        runEventLoop(warmUpMs);
+        BenchPage &page = service.page();
+        const qint64 sent = BenchPage::now();
+        page.invoke(QStringLiteral("html_loaded"), {QStringLiteral("one")});
+        if (!page.waitForResponse())
+            continue;
+        const qint64 answered = BenchPage::now();
+        const qint64 frame = page.waitForSignalAfter(previewSignals().first(), sent);
+        if (frame < 0)
+            continue;
+        loadAnswered.push_back((answered - sent) / 1e6);
+        firstFrame.push_back((frame - sent) / 1e6);
+    }
+    print(QStringLiteral("## First preview frame after the page load (%1 runs, a fresh service each; "
+                         "min / median / max)\n\n"
+                         "| from html_loaded sent to | ms |\n|---|---|\n"
+                         "| its response | %2 |\n| the first preview frame | %3 |\n\n")
+              .arg(runs)
+              .arg(format(spread(loadAnswered), 1), format(spread(firstFrame), 1)));
+}
+
+// ---- Live preview ----------------------------------------------------------------------------
+
+struct PreviewRun
+{
+    double slowestFps = 0;
+    CpuShares cpu;
+};
+
+bool previewRun(const QString &rig, int cameras, int pageCount, int seconds, PreviewRun &run)
+{
+    LoadedService service;
+    if (!service.start(rig, pageCount) || !service.load(cameras))
+        return false;
+    runEventLoop(warmUpMs);
+    for (const auto &page : service.pages())
+        page->resetStreams();
+    const auto before = threadTimes(service.pid());
+    const qint64 start = BenchPage::now();
+    runEventLoop(seconds * 1000);
+    const double elapsed = (BenchPage::now() - start) / 1e9;
+    run.cpu = cpuShares(service.pid(), before, threadTimes(service.pid()), elapsed);
+    run.slowestFps = slowestStream(service, cameras);
+    return true;
+}
+
+void measurePreviews(int runs, int seconds, const QTemporaryDir &rigs)
+{
+    print(QStringLiteral("## Live preview (%1 runs of %2 s per layout; min / median / max over the runs)\n\n"
+                         "Frames/s: the slowest stream of any page and camera, from its first frame to its last. "
+                         "CPU: % of one core, per thread from schedstat.\n\n"
+                         "| cameras | pages | slowest stream, frames/s | main thread, % | preview threads, % "
+                         "| whole service, % |\n|---|---|---|---|---|---|\n")
+              .arg(runs)
+              .arg(seconds));
+    const std::vector<std::pair<int, int>> layouts{{1, 1}, {3, 1}, {3, 4}, {3, 16}};
+    for (const auto &[cameras, pages] : layouts) {
+        const QString rig = writeRig(rigs, cameras);
+        std::vector<double> fps;
+        std::vector<double> mainThread;
+        std::vector<double> previewThreads;
+        std::vector<double> process;
+        for (int i = 0; i < runs; ++i) {
+            PreviewRun run;
+            if (!previewRun(rig, cameras, pages, seconds, run))
+                continue;
+            fps.push_back(run.slowestFps);
+            mainThread.push_back(run.cpu.mainThread);
+            previewThreads.push_back(run.cpu.previewThreads);
+            process.push_back(run.cpu.process);
+        }
+        print(QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 |\n")
+                  .arg(cameras)
+                  .arg(pages)
+                  .arg(format(spread(fps), 2), format(spread(mainThread), 1), format(spread(previewThreads), 1),
+                       format(spread(process), 1)));
+    }
+    print(QStringLiteral("\n"));
+}
+
+// ---- Soak ------------------------------------------------------------------------------------
+
+void soak(int minutes, const QString &rig)
+{
+    constexpr int cameras = 3;
+    constexpr int pageCount = 4;
+    LoadedService service;
+    if (!service.start(rig, pageCount) || !service.load(cameras)) {
+        print(QStringLiteral("The service did not start.\n"));
+        return;
+    }
+    print(QStringLiteral("## Soak: %1 cameras, %2 pages, %3 minutes\n\n"
+                         "| minute | RSS, MB | slowest stream in the minute, frames/s |\n|---|---|---|\n")
+              .arg(cameras)
+              .arg(pageCount)
+              .arg(minutes));
+    std::vector<double> rss{residentMegabytes(service.pid())};
+    print(QStringLiteral("| 0 | %1 | |\n").arg(rss.back(), 0, 'f', 1));
+    for (int minute = 1; minute <= minutes; ++minute) {
+        for (const auto &page : service.pages())
+            page->resetStreams();
+        runEventLoop(soakSampleMs);
+        rss.push_back(residentMegabytes(service.pid()));
+        print(QStringLiteral("| %1 | %2 | %3 |\n")
+                  .arg(minute)
+                  .arg(rss.back(), 0, 'f', 1)
+                  .arg(slowestStream(service, cameras), 0, 'f', 2));
+    }
+    if (minutes > soakSettledMinute) {
+        print(QStringLiteral("\nRSS growth from minute %1 to minute %2: %3 MB\n")
+                  .arg(soakSettledMinute)
+                  .arg(minutes)
+                  .arg(rss.back() - rss.at(soakSettledMinute), 0, 'f', 1));
+    }
+}
+
+}  // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     QCommandLineParser options;
     options.addHelpOption();
-    options.addOption({QStringLiteral("seconds"), QStringLiteral("Measuring time per layout."),
+    options.addOption(
+        {QStringLiteral("runs"), QStringLiteral("Runs per measurement."), QStringLiteral("n"), QStringLiteral("5")});
+    options.addOption({QStringLiteral("seconds"), QStringLiteral("Measuring time per preview run."),
                        QStringLiteral("seconds"), QStringLiteral("10")});
-    options.addOption({QStringLiteral("rounds"), QStringLiteral("Round trips per server."), QStringLiteral("n"),
-                       QStringLiteral("1000")});
-    const QCommandLineOption roundTripsOnly(QStringLiteral("round-trips-only"),
-                                            QStringLiteral("Measure only the page call round trip."));
-    options.addOption(roundTripsOnly);
+    options.addOption({QStringLiteral("rounds"), QStringLiteral("Calls per side in a round-trip run."),
+                       QStringLiteral("n"), QStringLiteral("2000")});
+    options.addOption({QStringLiteral("only"), QStringLiteral("One measurement: round-trip, first-frame or preview."),
+                       QStringLiteral("name")});
+    options.addOption({QStringLiteral("soak-minutes"),
+                       QStringLiteral("Instead: 3 cameras and 4 pages for this long, RSS each minute."),
+                       QStringLiteral("minutes")});
     options.process(application);
-    const int seconds = qBound(1, options.value(QStringLiteral("seconds")).toInt(), 60);
+    const int runs = qBound(1, options.value(QStringLiteral("runs")).toInt(), 100);
+    const int seconds = qBound(1, options.value(QStringLiteral("seconds")).toInt(), 600);
     const int rounds = qBound(10, options.value(QStringLiteral("rounds")).toInt(), 100000);
+    const QString only = options.value(QStringLiteral("only"));
 
-    if (!options.isSet(roundTripsOnly))
-        measurePreviews(seconds);
-    measureRoundTrips(rounds);
+    QTemporaryDir rigs;
+    if (options.isSet(QStringLiteral("soak-minutes"))) {
+        soak(qMax(1, options.value(QStringLiteral("soak-minutes")).toInt()), writeRig(rigs, 3));
+        return 0;
+    }
+    if (only.isEmpty() || only == QLatin1String("round-trip"))
+        measureRoundTrips(runs, rounds);
+    if (only.isEmpty() || only == QLatin1String("first-frame"))
+        measureFirstFrame(runs, writeRig(rigs, 1));
+    if (only.isEmpty() || only == QLatin1String("preview"))
+        measurePreviews(runs, seconds, rigs);
     return 0;
 }

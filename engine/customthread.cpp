@@ -19,7 +19,7 @@ constexpr int interruptionCheckMs = 10;
 constexpr int faceCheckEvery = 15;
 constexpr int frameCountWrap = 1000;
 
-} // namespace
+}  // namespace
 
 void customThread::setVideo(QuorlVideo newVideo)
 {
@@ -79,13 +79,23 @@ bool customThread::sendFaceSnapshot(QuorlImage image)
     return true;
 }
 
-// Whatever the frame's shape, the page gets 800 x 600.
+// Whatever the frame's shape, the page gets 800 x 600. The frame is emitted on the GUI
+// thread (this object's), and not at all once the thread was asked to stop or has ended
+// (a finished thread no longer reports the request): a frame grabbed just before a
+// camera switch or close never reaches the page after it.
 void customThread::sendPreviewFrame(QuorlImage image)
 {
     QuorlImage_Resize(image, previewWidth, previewHeight, 0);
     const QString frame = imageBase64(image, previewFlags);
-    if (!frame.isEmpty())
-        emit signal_imgData(frame);
+    if (frame.isEmpty())
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, frame] {
+            if (!isInterruptionRequested() && !isFinished())
+                emit signal_imgData(frame);
+        },
+        Qt::QueuedConnection);
 }
 
 void customThread::pause(int ms)

@@ -238,23 +238,6 @@ void quorl_socket::on_timerout()
     ENGINE_LOG << ":done";
 }
 
-void quorl_socket::stopMotionDetection()
-{
-    if (!moveDetectOn)
-        return;
-    if (priVideo)
-        QuorlVideo_DisableMoveDetec(priVideo);
-    moveDetectOn = false;
-}
-
-void quorl_socket::stopHidButtons()
-{
-    if (!hidInited)
-        return;
-    QuorlGlobal_DeinitHidDev();
-    hidInited = false;
-}
-
 void quorl_socket::stopIdCardDiscern()
 {
     if (!idDiscernRunning)

@@ -104,8 +104,6 @@ private:
     HandlerEnd pageClosing(const Request &request);
     // Stop helpers of concerns that have no file yet; each moves to its
     // concern's file and block when that concern is built.
-    void stopMotionDetection();
-    void stopHidButtons();
     void stopIdCardDiscern();
     void deinitIdCard();
     void stopCardReader();
@@ -174,10 +172,27 @@ public slots:
 
 private:
     struct Stills;
+    // Makes the frame the primary still (releasing the one held) and sends it to the page.
+    void replacePriStill(QuorlImage frame);
     HandlerEnd savePhoto(const Request &request);
     HandlerEnd delBkColor(const Request &request);
     HandlerEnd delBkColorOff(const Request &request);
     HandlerEnd setImageProperty(const Request &request);
+
+    // ---- Motion detection and the HID buttons (quorl_socket_motion.cpp)
+private:
+    struct Motion;
+    HandlerEnd setMoveDetect(const Request &request);
+    HandlerEnd setMoveDetectOff(const Request &request);
+    HandlerEnd startHidDev(const Request &request);
+    HandlerEnd stopHidDev(const Request &request);
+    void stopMotionDetection();
+    void stopHidButtons();
+
+    // ---- Signature control (quorl_socket_signature.cpp)
+private:
+    struct Signature;
+    HandlerEnd showSignature(const Request &request);
 
     // ---- Deskew, filters and rotation of the primary video (quorl_socket_videoeffects.cpp)
 private:
@@ -323,6 +338,12 @@ private:
     bool delBkColorStill = false;
     bool moveDetectOn = false;
     bool hidInited = false;
+    // Counts the primary videos opened: motion events are taken only for the one
+    // detection was switched on for, even when a new video reuses its handle value.
+    quint64 priVideoGeneration = 0;
+    quint64 moveDetectGeneration = 0;
+    // A signature is being collected; the control's local event loop is running.
+    bool signatureRunning = false;
     int priDevIndex = -1;
     int subDevIndex = -1;
     int irDevIndex = -1;

@@ -35,6 +35,7 @@ struct quorl_socket::Stills
 
     bool takeStill(QuorlVideo video, QuorlView view, QuorlImage &still) const;
     void applyStillSettings(QuorlImage image) const;
+    void sendPriStill() const;
     // savedPath (when given) receives the path of a still that was saved and reported.
     HandlerEnd saveStill(QuorlImage still, QString *savedPath = nullptr) const;
 };
@@ -46,16 +47,31 @@ void quorl_socket::onHtmlPhotoBtnClicked(QString name)
     if (name == QLatin1String("primaryDev_")) {
         if (!Stills{*this}.takeStill(priVideo, priView, priImage))
             return;
-        if (delBkColorStill)
-            QuorlImage_DelImageBackColor(priImage);
-        // An empty text tells the page that the still could not be encoded.
-        emit s_sendPriPhotoData(imageBase64(priImage, photoFlags));
+        Stills{*this}.sendPriStill();
     } else if (name == QLatin1String("subDev_")) {
         if (!Stills{*this}.takeStill(subVideo, subView, subImage))
             return;
         emit s_sendSubPhotoData(imageBase64(subImage, photoFlags));
     }
     ENGINE_LOG << logText + QStringLiteral(":done");
+}
+
+void quorl_socket::replacePriStill(QuorlImage frame)
+{
+    if (priImage)
+        QuorlImage_Release(priImage);
+    priImage = frame;
+    const Stills stills{*this};
+    stills.applyStillSettings(priImage);
+    stills.sendPriStill();
+}
+
+void quorl_socket::Stills::sendPriStill() const
+{
+    if (engine.delBkColorStill)
+        QuorlImage_DelImageBackColor(engine.priImage);
+    // An empty text tells the page that the still could not be encoded.
+    emit engine.s_sendPriPhotoData(imageBase64(engine.priImage, engine.photoFlags));
 }
 
 // Replaces the side's still by the video's current frame, with the still settings

@@ -93,6 +93,8 @@ bool quorl_socket::Video::openVideo(Side side, int subtype, int resolutionIndex,
     slot.video = createLibraryVideo(slot.device, resolutionIndex, subtype, arrival, arrivalUser, &engine);
     if (!slot.video)
         return false;
+    if (side == Side::Primary)
+        ++engine.priVideoGeneration;
     QuorlView_SetText(slot.view, videoOpeningText, viewTextColour);
     if (!QuorlView_SelectVideo(slot.view, slot.video, 0, &engine)) {
         emit engine.s_sendPrintInfo(QStringLiteral("create video failed!"));

@@ -2,6 +2,7 @@
 #include "configvalues.h"
 #include "loghandler.h"
 #include "logpruning.h"
+#include "logwriter.h"
 #include "originpolicy.h"
 #include "quorl_socket.h"
 #include "registerclass.h"
@@ -10,10 +11,13 @@
 #include "websocketclientwrapper.h"
 #include "websockettransport.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QHostAddress>
 #include <QWebChannel>
 #include <QWebSocketServer>
+
+#include <malloc.h>
 
 // Objects live on this frame and are destroyed in reverse order of creation:
 // bridge, channel, client wrapper, server, engine, lock, application.
@@ -24,9 +28,18 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("TZ"))
         qputenv("TZ", ":/etc/localtime");
     qInstallMessageHandler(logMessageHandler);
+    // Blocks of 128 KiB and more (frames, their JPEG and base64 texts: several a second per
+    // camera) are mapped for each use and given back when freed. By default the allocator
+    // raises that bound once such a block is freed, and from then on they fragment the
+    // preview threads' arenas: the process grew by about a megabyte a minute.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
+    // The log writer's thread writes a request's lines while the request runs on; before the
+    // event loop waits again (and sends the reply) the lines are in the file, so whoever gets
+    // a reply finds its log lines written.
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &flushLog);
 
     SingleInstanceLock instanceLock;
     if (!instanceLock.tryLock())

@@ -4,11 +4,20 @@
 
 #include <QWebSocketServer>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 WebSocketClientWrapper::WebSocketClientWrapper(QWebSocketServer *server, QObject *parent)
     : QObject(parent)
     , m_server(server)
 {
     connect(server, &QWebSocketServer::newConnection, this, &WebSocketClientWrapper::handleNewConnection);
+    // Small frames (a reply, the end of the first preview frame) go out at once rather than
+    // wait for the page's acknowledgement of the frame before (Nagle's algorithm). Accepted
+    // connections take the option over from the listening socket.
+    const int on = 1;
+    setsockopt(int(server->nativeDescriptor()), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
 void WebSocketClientWrapper::handleNewConnection()

@@ -6,7 +6,8 @@ class QWebSocketServer;
 class WebSocketTransport;
 
 // Wraps every connection the server accepts in a WebSocketTransport, and reports
-// it as a client once the page has sent its "init" message.
+// it as a client once the page has sent its "init" message. Made for a server that
+// listens already (it sets the listening socket's options).
 class WebSocketClientWrapper : public QObject
 {
     Q_OBJECT

@@ -12,6 +12,20 @@ const int initMessageType = 3;
 const int debugMessageType = 5;
 const int setPropertyMessageType = 9;
 
+// The channel hands one and the same object to every page's transport in turn (a
+// preview frame goes to every page), so the last one is serialised once for all of
+// them. Transports live on the GUI thread only.
+QString compactText(const QJsonObject &message)
+{
+    static QJsonObject lastMessage;
+    static QString lastText;
+    if (lastText.isNull() || lastMessage != message) {
+        lastMessage = message;
+        lastText = QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact));
+    }
+    return lastText;
+}
+
 }  // namespace
 
 WebSocketTransport::WebSocketTransport(QWebSocket *socket)
@@ -31,8 +45,7 @@ WebSocketTransport::~WebSocketTransport()
 
 void WebSocketTransport::sendMessage(const QJsonObject &message)
 {
-    const QJsonDocument document(message);
-    m_socket->sendTextMessage(QString::fromUtf8(document.toJson(QJsonDocument::Compact)));
+    m_socket->sendTextMessage(compactText(message));
 }
 
 void WebSocketTransport::textMessageReceived(const QString &message)

@@ -1,9 +1,11 @@
 #include "loghandler.h"
 #include "logpruning.h"
+#include "logwriter.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,8 +26,10 @@ QString todaysLogPath()
            + QStringLiteral(".log");
 }
 
+// Lines are written by the log writer's thread: what was handed over is written first.
 QByteArray todaysLog()
 {
+    flushLog();
     QFile file(todaysLogPath());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
@@ -44,6 +48,7 @@ QStringList logLines()
 void log(QtMsgType type, const QString &text)
 {
     logMessageHandler(type, QMessageLogContext(), text);
+    flushLog();
 }
 
 void touch(const QString &path)
@@ -52,7 +57,7 @@ void touch(const QString &path)
     QVERIFY(file.open(QIODevice::WriteOnly));
 }
 
-} // namespace
+}  // namespace
 
 class LogHandlerTest : public QObject
 {
@@ -67,6 +72,8 @@ private slots:
     void writesOnlyTextsLongerThanFiveCharacters();
     void appendsToTheDayFileInTheWorkingDirectory();
     void keepsLinesWholeUnderConcurrentWriters();
+    void writesEveryLineHandedOverBeforeTheProcessEnds_data();
+    void writesEveryLineHandedOverBeforeTheProcessEnds();
 
     void prunesFilesOutsideTheLastThirtyDays_data();
     void prunesFilesOutsideTheLastThirtyDays();
@@ -87,6 +94,7 @@ void LogHandlerTest::init()
 
 void LogHandlerTest::cleanup()
 {
+    flushLog();
     QDir::setCurrent(m_previousDir);
     m_workDir.reset();
 }
@@ -123,14 +131,14 @@ void LogHandlerTest::writesLineWithLabel()
 
     const QStringList lines = logLines();
     QCOMPARE(lines.size(), 1);
-    const QRegularExpression form(QStringLiteral("^\\((\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d) (\\S+)\\) (.*) (.*)$"));
+    const QRegularExpression form(
+        QStringLiteral("^\\((\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d) (\\S+)\\) (.*) (.*)$"));
     const QRegularExpressionMatch match = form.match(lines.first());
     QVERIFY2(match.hasMatch(), qPrintable(lines.first()));
     const QDateTime written = QDateTime::fromString(match.captured(1), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     QVERIFY(qAbs(written.secsTo(QDateTime::currentDateTime())) < 60);
     QCOMPARE(match.captured(2), QLocale::system().dayName(written.date().dayOfWeek(), QLocale::ShortFormat));
-    QCOMPARE(lines.first().mid(match.capturedEnd(2) + 2),
-             QStringLiteral("%1 open failed: camera").arg(label));
+    QCOMPARE(lines.first().mid(match.capturedEnd(2) + 2), QStringLiteral("%1 open failed: camera").arg(label));
 }
 
 void LogHandlerTest::writesOnlyTextsLongerThanFiveCharacters_data()
@@ -199,6 +207,36 @@ void LogHandlerTest::keepsLinesWholeUnderConcurrentWriters()
         seen.insert(match.captured(1) + QLatin1Char('/') + match.captured(2));
     }
     QCOMPARE(seen.size(), writers * linesPerWriter);
+}
+
+void LogHandlerTest::writesEveryLineHandedOverBeforeTheProcessEnds_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("return from main") << QStringLiteral("return");
+    QTest::newRow("exit()") << QStringLiteral("exit");
+    QTest::newRow("fatal message, written at once") << QStringLiteral("fatal");
+}
+
+void LogHandlerTest::writesEveryLineHandedOverBeforeTheProcessEnds()
+{
+    QFETCH(QString, ending);
+    const int count = 3000;
+
+    QProcess program;
+    program.setWorkingDirectory(m_workDir->path());
+    program.start(QStringLiteral(LOG_EXIT_PROGRAM), {ending, QString::number(count)});
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitStatus() == QProcess::CrashExit, ending == QLatin1String("fatal"));
+
+    const QStringList lines = logLines();
+    const bool fatal = ending == QLatin1String("fatal");
+    QCOMPARE(lines.size(), count + (fatal ? 1 : 0));
+    for (int line = 0; line < count; ++line)
+        QVERIFY2(lines.at(line).endsWith(QStringLiteral(" info: queued line %1").arg(line)),
+                 qPrintable(lines.at(line)));
+    if (fatal)
+        QVERIFY2(lines.last().endsWith(QStringLiteral(" Fatal: the last words of the process")),
+                 qPrintable(lines.last()));
 }
 
 void LogHandlerTest::prunesFilesOutsideTheLastThirtyDays_data()

@@ -1,6 +1,7 @@
 // The simulated readers' life: fingerprint, OCR, HID buttons. Their start calls register the
 // caller; stopping and releasing really stop and release. The ID-card and magnetic-card calls have
 // files of their own.
+#include "HidButtons.h"
 #include "quorlDll.h"
 
 #include "quorl/rig/Rig.h"
@@ -21,7 +22,6 @@ struct ReaderStates {
     bool featureCapture = false;
     bool templateCapture = false;
     bool ocrOpen = false;
-    bool hidOpen = false;
 };
 
 ReaderStates &readers()
@@ -139,11 +139,14 @@ QUORL_API int QUORL_CALL QuorlGlobal_StopOcrDiscern(void)
 QUORL_API int QUORL_CALL QuorlGlobal_InitHidDev(QuorlEventCallback callback, void *user)
 {
     Call call("QuorlGlobal_InitHidDev", {registration(callback != nullptr, user)});
-    return callback ? openReader(call, readers().hidOpen) : call.answer(0);
+    if (!callback || failing(call))
+        return call.answer(0);
+    dll::HidButtons::instance().init(callback, user);
+    return call.answer(1);
 }
 
 QUORL_API int QUORL_CALL QuorlGlobal_DeinitHidDev(void)
 {
     Call call("QuorlGlobal_DeinitHidDev", {});
-    return call.answer(exchange(readers().hidOpen, false) ? 1 : 0);
+    return call.answer(dll::HidButtons::instance().deinit() ? 1 : 0);
 }

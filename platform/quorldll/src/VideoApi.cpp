@@ -1,6 +1,7 @@
 // Live video: opening, frames, live effects, motion detection.
 #include "Handles.h"
 #include "Library.h"
+#include "MotionDetector.h"
 #include "quorlDll.h"
 
 #include "quorl/rig/Rig.h"
@@ -71,6 +72,7 @@ QUORL_API int QUORL_CALL QuorlVideo_Release(QuorlVideo handle)
         return call.answer(0);
     video->released = true;
     video->moveDetection = false;
+    MotionDetector::instance().forget(handle);
     video->arrival.stop();
     return call.answer(1);
 }
@@ -174,6 +176,7 @@ QUORL_API int QUORL_CALL QuorlVideo_EnableMoveDetec(QuorlVideo handle, int sensi
     if (!video || !callback || rig::currentRig()->fails(call.function(), video->camera))
         return call.answer(0);
     video->moveDetection = true;
+    MotionDetector::instance().enable(handle, video->camera, callback, user);
     return call.answer(1);
 }
 
@@ -181,5 +184,8 @@ QUORL_API int QUORL_CALL QuorlVideo_DisableMoveDetec(QuorlVideo handle)
 {
     Call call("QuorlVideo_DisableMoveDetec", {nameOf(handle)});
     const auto video = lookup<Video>(handle, call);
-    return call.answer(video && video->moveDetection.exchange(false) ? 1 : 0);
+    if (!video)
+        return call.answer(0);
+    video->moveDetection = false;
+    return call.answer(MotionDetector::instance().disable(handle) ? 1 : 0);
 }

@@ -303,6 +303,77 @@ RigTransfer toTransfer(const QJsonValue &value)
     return transfer;
 }
 
+std::optional<RigMotion> toMotion(const QJsonValue &value)
+{
+    if (value.isNull())
+        return std::nullopt;
+    const QJsonObject object = toObject(value, QStringLiteral("motion"));
+    RigMotion motion;
+    motion.identity = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    if (object.contains(QLatin1String("camera")))
+        motion.camera = toInt(object[QLatin1String("camera")], QStringLiteral("motion.camera"));
+    if (object.contains(QLatin1String("latencyMs")))
+        motion.latencyMs = toInt(object[QLatin1String("latencyMs")], QStringLiteral("motion.latencyMs"));
+    if (motion.latencyMs < 0)
+        fail(QStringLiteral("motion.latencyMs"), "a time-out of 0 or more");
+    return motion;
+}
+
+std::optional<RigHidPresses> toHidPresses(const QJsonValue &value)
+{
+    if (value.isNull())
+        return std::nullopt;
+    const QJsonObject object = toObject(value, QStringLiteral("hidButtons"));
+    RigHidPresses presses;
+    presses.identity = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    const QJsonArray keys = object.contains(QLatin1String("keys"))
+                                ? toArray(object[QLatin1String("keys")], QStringLiteral("hidButtons.keys"))
+                                : QJsonArray();
+    for (int i = 0; i < keys.size(); ++i)
+        presses.keys.append(toInt(keys[i], QStringLiteral("hidButtons.keys[%1]").arg(i)));
+    return presses;
+}
+
+RigSignatureControl toSignatureControl(const QJsonValue &value)
+{
+    const QJsonObject object = toObject(value, QStringLiteral("signatureControl"));
+    RigSignatureControl control;
+    if (object.contains(QLatin1String("installed"))) {
+        if (!object[QLatin1String("installed")].isBool())
+            fail(QStringLiteral("signatureControl.installed"), "true or false");
+        control.installed = object[QLatin1String("installed")].toBool();
+    }
+    if (object.contains(QLatin1String("customer")))
+        control.customer = toText(object[QLatin1String("customer")], QStringLiteral("signatureControl.customer"));
+    const QStringList customers{QStringLiteral("confirm"), QStringLiteral("cancel"), QStringLiteral("wait")};
+    if (!customers.contains(control.customer))
+        fail(QStringLiteral("signatureControl.customer"), "\"confirm\", \"cancel\" or \"wait\"");
+    const QJsonArray strokes = object.contains(QLatin1String("strokes"))
+                                   ? toArray(object[QLatin1String("strokes")], QStringLiteral("signatureControl.strokes"))
+                                   : QJsonArray();
+    for (int s = 0; s < strokes.size(); ++s) {
+        const QString where = QStringLiteral("signatureControl.strokes[%1]").arg(s);
+        const QJsonArray points = toArray(strokes[s], where);
+        QVector<QPoint> stroke;
+        for (int p = 0; p < points.size(); ++p) {
+            const QString at = where + QStringLiteral("[%1]").arg(p);
+            const QJsonArray point = toArray(points[p], at);
+            if (point.size() != 2)
+                fail(at, "[x, y]");
+            stroke.append(QPoint(toInt(point[0], at), toInt(point[1], at)));
+        }
+        control.strokes.append(stroke);
+    }
+    if (object.contains(QLatin1String("delayMs")))
+        control.delayMs = toInt(object[QLatin1String("delayMs")], QStringLiteral("signatureControl.delayMs"));
+    if (object.contains(QLatin1String("timeoutUnitMs")))
+        control.timeoutUnitMs =
+            toInt(object[QLatin1String("timeoutUnitMs")], QStringLiteral("signatureControl.timeoutUnitMs"));
+    if (control.delayMs < 0 || control.timeoutUnitMs <= 0)
+        fail(QStringLiteral("signatureControl"), "a delay of 0 or more and a positive time-out unit");
+    return control;
+}
+
 RigState toRig(const QJsonObject &root)
 {
     RigState rig = builtInRig();
@@ -328,6 +399,12 @@ RigState toRig(const QJsonObject &root)
         rig.penPad = toPenPad(root[QLatin1String("penPad")]);
     if (root.contains(QLatin1String("transfer")))
         rig.transfer = toTransfer(root[QLatin1String("transfer")]);
+    if (root.contains(QLatin1String("motion")))
+        rig.motion = toMotion(root[QLatin1String("motion")]);
+    if (root.contains(QLatin1String("hidButtons")))
+        rig.hidPresses = toHidPresses(root[QLatin1String("hidButtons")]);
+    if (root.contains(QLatin1String("signatureControl")))
+        rig.signatureControl = toSignatureControl(root[QLatin1String("signatureControl")]);
     return rig;
 }
 

@@ -22,7 +22,8 @@ const char16_t *utf16(const QString &text)
 }
 
 // The counter band and mark of a test frame (layout in platform/README.md).
-struct FrameMarks {
+struct FrameMarks
+{
     int counter = 0;
     int markX = -1;
 };
@@ -58,7 +59,8 @@ QByteArray base64Bytes(QuorlImage image, int format, int flags)
 
 Q_DECLARE_METATYPE(VideoStep)
 
-class TestQuorlDllFrames : public CameraTestCase {
+class TestQuorlDllFrames : public CameraTestCase
+{
     Q_OBJECT
 
 private slots:
@@ -69,8 +71,10 @@ private slots:
         QTest::addColumn<int>("resolution");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QRgb>("color");
-        QTest::newRow("primary, largest") << 0 << int(QUORL_SUBTYPE_MJPG) << 0 << QSize(2592, 1944) << qRgb(0x30, 0x50, 0xc8);
-        QTest::newRow("primary, YUY2") << 0 << int(QUORL_SUBTYPE_YUY2) << 1 << QSize(1280, 720) << qRgb(0x30, 0x50, 0xc8);
+        QTest::newRow("primary, largest")
+            << 0 << int(QUORL_SUBTYPE_MJPG) << 0 << QSize(2592, 1944) << qRgb(0x30, 0x50, 0xc8);
+        QTest::newRow("primary, YUY2") << 0 << int(QUORL_SUBTYPE_YUY2) << 1 << QSize(1280, 720)
+                                       << qRgb(0x30, 0x50, 0xc8);
         QTest::newRow("secondary") << 1 << int(QUORL_SUBTYPE_MJPG) << 1 << QSize(1280, 960) << qRgb(0x30, 0xa0, 0x50);
         QTest::newRow("infrared") << 2 << int(QUORL_SUBTYPE_MJPG) << 0 << QSize(640, 480) << qRgb(0xa0, 0xa0, 0xa0);
     }
@@ -87,6 +91,44 @@ private slots:
         const QImage frame = open.grab(QUORL_IMAGE_FORMAT_JPEG, 0x400);
         QCOMPARE(frame.size(), size);
         QVERIFY(near(backgroundOf(frame), color));
+    }
+
+    // The benchmarks measure what real frames cost: a preview JPEG about as large as a real camera's,
+    // grain that averages to the camera's colour.
+    void previewFramesEncodeLikeARealCamerasAndKeepTheirColour_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("resolution");
+        QTest::addColumn<QRgb>("color");
+        QTest::newRow("2592 x 1944") << 0 << 0 << qRgb(0x30, 0x50, 0xc8);
+        QTest::newRow("640 x 480") << 2 << 0 << qRgb(0xa0, 0xa0, 0xa0);
+    }
+
+    void previewFramesEncodeLikeARealCamerasAndKeepTheirColour()
+    {
+        QFETCH(int, index);
+        QFETCH(int, resolution);
+        QFETCH(QRgb, color);
+        OpenCamera open(index, QUORL_SUBTYPE_MJPG, resolution);
+        QuorlImage image = QuorlVideo_CreateImage(open.video, 0, nullptr);
+        QCOMPARE(QuorlImage_Resize(image, 800, 600, 0), 1);
+        const QByteArray jpeg = base64Bytes(image, QUORL_IMAGE_FORMAT_JPEG, 0x400);
+        QCOMPARE(QuorlImage_Release(image), 1);
+        QVERIFY2(jpeg.size() > 60000 && jpeg.size() < 150000, qPrintable(QString::number(jpeg.size())));
+
+        const QImage frame = QImage::fromData(jpeg, "JPG");
+        const QRect inside(600, 100, 150, 150);
+        qint64 sums[3] = {};
+        for (int y = inside.top(); y <= inside.bottom(); ++y) {
+            for (int x = inside.left(); x <= inside.right(); ++x) {
+                const QRgb pixel = frame.pixel(x, y);
+                sums[0] += qRed(pixel);
+                sums[1] += qGreen(pixel);
+                sums[2] += qBlue(pixel);
+            }
+        }
+        const qint64 count = qint64(inside.width()) * inside.height();
+        QVERIFY(near(qRgb(int(sums[0] / count), int(sums[1] / count), int(sums[2] / count)), color, 3));
     }
 
     void infraredFramesAreGray()
@@ -125,8 +167,8 @@ private slots:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QRgb>("background");
         const int gray = qGray(qRgb(0x30, 0x50, 0xc8));
-        QTest::newRow("gray") << VideoStep(QuorlVideo_EnableGray) << VideoStep(QuorlVideo_DisableGray) << QSize(640, 480)
-                              << qRgb(gray, gray, gray);
+        QTest::newRow("gray") << VideoStep(QuorlVideo_EnableGray) << VideoStep(QuorlVideo_DisableGray)
+                              << QSize(640, 480) << qRgb(gray, gray, gray);
         QTest::newRow("adaptive threshold")
             << VideoStep([](QuorlVideo video) { return QuorlVideo_EnableAdaptiveThreshold(video, 50); })
             << VideoStep(QuorlVideo_DisableAdaptiveThreshold) << QSize(640, 480) << qRgb(255, 255, 255);
@@ -175,9 +217,10 @@ private slots:
         QTest::addColumn<int>("flags");
         QTest::addColumn<QByteArray>("magic");
         QTest::addColumn<bool>("backslashes");
-        QTest::newRow("jpeg") << "still.jpg" << int(QUORL_IMAGE_FORMAT_JPEG) << 0x200 << QByteArray("\xff\xd8\xff") << false;
-        QTest::newRow("jpeg, best quality") << "still.JPEG" << int(QUORL_IMAGE_FORMAT_JPEG) << 0x800
-                                            << QByteArray("\xff\xd8\xff") << false;
+        QTest::newRow("jpeg") << "still.jpg" << int(QUORL_IMAGE_FORMAT_JPEG) << 0x200 << QByteArray("\xff\xd8\xff")
+                              << false;
+        QTest::newRow("jpeg, best quality")
+            << "still.JPEG" << int(QUORL_IMAGE_FORMAT_JPEG) << 0x800 << QByteArray("\xff\xd8\xff") << false;
         QTest::newRow("png") << "still.png" << int(QUORL_IMAGE_FORMAT_PNG) << 0 << QByteArray("\x89PNG") << false;
         QTest::newRow("bmp") << "still.bmp" << int(QUORL_IMAGE_FORMAT_BMP) << 0 << QByteArray("BM") << false;
         QTest::newRow("backslash path") << "still.jpg" << int(QUORL_IMAGE_FORMAT_JPEG) << 0x400
@@ -306,8 +349,9 @@ private slots:
         QVERIFY(found);
         QCOMPARE(QuorlImage_Resize(face, 640, 480, 0), 1);
         QuorlRect scaled = QuorlGlobal_GetFaceRect(face);
-        QCOMPARE(bench().traceMatching(QStringLiteral("QuorlGlobal_GetFaceRect\\(image#\\d+\\) = rect#\\d+ "
-                                                      "\\((80, 60, 160, 120|160, 120, 320, 240)\\)$"))
+        QCOMPARE(bench()
+                     .traceMatching(QStringLiteral("QuorlGlobal_GetFaceRect\\(image#\\d+\\) = rect#\\d+ "
+                                                   "\\((80, 60, 160, 120|160, 120, 320, 240)\\)$"))
                      .size(),
                  2);
         const QImage pixels = portrait.grab();

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QMap>
+#include <QPoint>
 #include <QRectF>
 #include <QSize>
 #include <QString>
@@ -104,6 +105,28 @@ struct RigTransfer {
     int timeoutMs = 120000;
 };
 
+// Motion in front of the document cameras: each change of the entry is one motion event.
+struct RigMotion {
+    int camera = -1;     // the camera index that sees it; -1: every camera
+    int latencyMs = 0;   // from the change to the callback
+    QByteArray identity; // compact JSON of the entry: a change is a new event
+};
+
+// Presses of the camera device's buttons: each change of the entry presses these keys in order.
+struct RigHidPresses {
+    QVector<int> keys;
+    QByteArray identity;  // compact JSON of the entry: a change is a new set of presses
+};
+
+// The customer in front of the signature control's window.
+struct RigSignatureControl {
+    bool installed = true;
+    QString customer = QStringLiteral("wait");  // "confirm", "cancel" or "wait" (until the time-out)
+    QVector<QVector<QPoint>> strokes;             // drawn before confirming, in window coordinates
+    int delayMs = 100;                            // from the window showing to the customer's action
+    int timeoutUnitMs = 1000;                     // one unit of SetTimeout
+};
+
 struct FailureSwitch {
     bool always = false;
     QVector<int> cameras;
@@ -119,6 +142,9 @@ struct RigState {
     QMap<QString, FailureSwitch> failures;
     std::optional<RigPenPad> penPad;
     RigTransfer transfer;
+    std::optional<RigMotion> motion;
+    std::optional<RigHidPresses> hidPresses;
+    RigSignatureControl signatureControl;
 
     const RigCamera *camera(int index) const;
     // camera < 0: the call concerns no camera, so only an `always` switch applies.
