@@ -18,3 +18,7 @@ struct PairArgument
 // Split at the first "*"; each part is read as a decimal integer, blanks around
 // it ignored, and a part that is no number (or none at all) reads as 0.
 PairArgument parsePairArgument(const QString &text);
+
+// A point the page gives for an overlay: as parsePairArgument, except that text
+// without "*" gives the same number for x and y ("100" is (100, 100)).
+PairArgument parsePointArgument(const QString &text);

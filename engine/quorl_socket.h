@@ -172,12 +172,33 @@ public slots:
 
 private:
     struct Stills;
+    // The page's DPI and one-shot quality choice, for every still that takes them.
+    void applyStillSettings(QuorlImage image);
     // Makes the frame the primary still (releasing the one held) and sends it to the page.
     void replacePriStill(QuorlImage frame);
     HandlerEnd savePhoto(const Request &request);
     HandlerEnd delBkColor(const Request &request);
     HandlerEnd delBkColorOff(const Request &request);
     HandlerEnd setImageProperty(const Request &request);
+
+    // ---- Image composition (quorl_socket_composition.cpp)
+private:
+    struct Composition;
+    HandlerEnd imageBothBlend(const Request &request);
+    HandlerEnd imageBlend(const Request &request);
+    HandlerEnd liftSizeBlend(const Request &request);
+    HandlerEnd imageWhiten(const Request &request);
+    HandlerEnd bookFlat(const Request &request);
+
+    // ---- Date and text overlays on videos and stills (quorl_socket_overlays.cpp)
+private:
+    struct Overlays;
+    HandlerEnd switchSideDate(const Request &request);
+    HandlerEnd switchSideWord(const Request &request);
+    HandlerEnd switchBothDates(const Request &request);
+    HandlerEnd switchBothWords(const Request &request);
+    HandlerEnd setTextPhoto(const Request &request);
+    HandlerEnd setFontProperty(const Request &request);
 
     // ---- Motion detection and the HID buttons (quorl_socket_motion.cpp)
 private:

@@ -34,7 +34,6 @@ struct quorl_socket::Stills
     quorl_socket &engine;
 
     bool takeStill(QuorlVideo video, QuorlView view, QuorlImage &still) const;
-    void applyStillSettings(QuorlImage image) const;
     void sendPriStill() const;
     // savedPath (when given) receives the path of a still that was saved and reported.
     HandlerEnd saveStill(QuorlImage still, QString *savedPath = nullptr) const;
@@ -62,7 +61,7 @@ void quorl_socket::replacePriStill(QuorlImage frame)
         QuorlImage_Release(priImage);
     priImage = frame;
     const Stills stills{*this};
-    stills.applyStillSettings(priImage);
+    applyStillSettings(priImage);
     stills.sendPriStill();
 }
 
@@ -85,21 +84,21 @@ bool quorl_socket::Stills::takeStill(QuorlVideo video, QuorlView view, QuorlImag
     still = QuorlVideo_CreateImage(video, 0, view);
     if (!still)
         return false;
-    applyStillSettings(still);
+    engine.applyStillSettings(still);
     return true;
 }
 
 // The quality chosen by the page holds for this still and every later one.
-void quorl_socket::Stills::applyStillSettings(QuorlImage image) const
+void quorl_socket::applyStillSettings(QuorlImage image)
 {
-    if (engine.photoDpi > 0) {
-        QuorlImage_SetXDPI(image, engine.photoDpi);
-        QuorlImage_SetYDPI(image, engine.photoDpi);
+    if (photoDpi > 0) {
+        QuorlImage_SetXDPI(image, photoDpi);
+        QuorlImage_SetYDPI(image, photoDpi);
     }
-    if (engine.qualitySelector > 0) {
-        if (const int flags = qualityFlags(engine.qualitySelector))
-            engine.photoFlags = flags;
-        engine.qualitySelector = 0;
+    if (qualitySelector > 0) {
+        if (const int flags = qualityFlags(qualitySelector))
+            photoFlags = flags;
+        qualitySelector = 0;
     }
 }
 

@@ -11,6 +11,8 @@ class PairArgumentTest : public QObject
 private slots:
     void parses_data();
     void parses();
+    void parsesPoints_data();
+    void parsesPoints();
 };
 
 void PairArgumentTest::parses_data()
@@ -42,6 +44,25 @@ void PairArgumentTest::parses()
     QCOMPARE(pair.second, second);
     QCOMPARE(pair.size(), QSize(first, second));
     QCOMPARE(pair.point(), QPoint(first, second));
+}
+
+// Overlay points: text without "*" places x and y at the same number.
+void PairArgumentTest::parsesPoints_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QPoint>("point");
+    QTest::newRow("pair") << "100*20" << QPoint(100, 20);
+    QTest::newRow("no star: both") << "100" << QPoint(100, 100);
+    QTest::newRow("no star, no number") << "abc" << QPoint(0, 0);
+    QTest::newRow("empty") << "" << QPoint(0, 0);
+    QTest::newRow("second part no number") << "7*y" << QPoint(7, 0);
+}
+
+void PairArgumentTest::parsesPoints()
+{
+    QFETCH(QString, text);
+    QFETCH(QPoint, point);
+    QCOMPARE(parsePointArgument(text).point(), point);
 }
 
 QTEST_APPLESS_MAIN(PairArgumentTest)

@@ -252,6 +252,48 @@ QUORL_API int QUORL_CALL QuorlFtp_CreateDir(QuorlFtp ftp, const char16_t *folder
  * from any thread, like the memory calls. */
 QUORL_API int QUORL_CALL QuorlGlobal_DelFile(const char16_t *path);
 
+/* Composition: new images, images from files, copying between images, whitening, deskewing and
+ * book flattening. Rectangles are (left, top, width, height). */
+/* A new image of that size filled white; colorMode is recorded only. Null for a size <= 0. */
+QUORL_API QuorlImage QUORL_CALL QuorlGlobal_CreateImage(int width, int height, int colorMode);
+/* The image file (either separator); flags are recorded only. Null when it cannot be loaded. */
+QUORL_API QuorlImage QUORL_CALL QuorlGlobal_CreateImageFromFile(const char16_t *path, int flags);
+/* The source rectangle of source is scaled into the destination rectangle of destination; what
+ * falls outside destination is dropped. mode and opacity are recorded only. */
+QUORL_API int QUORL_CALL QuorlImage_Blend(QuorlImage destination, QuorlRect destinationRect, QuorlImage source,
+                                         QuorlRect sourceRect, int mode, int opacity);
+/* The paper (the colour most corners share) turns white; the other arguments are recorded only. */
+QUORL_API int QUORL_CALL QuorlImage_Whiten(QuorlImage image, int mode, int background, float strength,
+                                          int radius, int level);
+/* Size in pixels; 0 for a handle that is no image. */
+QUORL_API int QUORL_CALL QuorlImage_GetWidth(QuorlImage image);
+QUORL_API int QUORL_CALL QuorlImage_GetHeight(QuorlImage image);
+/* The rig's pictures are never skewed: the image stays as it is. */
+QUORL_API int QUORL_CALL QuorlImage_Deskew(QuorlImage image, int flags);
+/* The spread in the input file is cut into its left and right page, written to the two output
+ * files (format by extension). Nonzero when both were written. */
+QUORL_API int QUORL_CALL QuorlGlobal_BookAutoFlat(const char16_t *input, const char16_t *leftOutput,
+                                                 const char16_t *rightOutput, int mode, int option);
+
+/* Typefaces and text. Colours are 0xRRGGBB; text is drawn with its top-left corner at (x, y).
+ * A face the system lacks falls back to one that has the text's characters. A video keeps its own
+ * copy of the typeface, which may be released right after the enabling call. */
+QUORL_API QuorlFont QUORL_CALL QuorlGlobal_CreateTypeface(int height, int width, int escapement, int orientation,
+                                                         int weight, int italic, int underline, int strikeOut,
+                                                         const char16_t *face);
+QUORL_API int QUORL_CALL QuorlFont_Release(QuorlFont font);
+/* The current date and time ("yyyy-MM-dd hh:mm:ss") in every later frame and still of the video. */
+QUORL_API int QUORL_CALL QuorlVideo_EnableDate(QuorlVideo video, QuorlFont font, int x, int y, int color,
+                                              int option);
+QUORL_API int QUORL_CALL QuorlVideo_DisableDate(QuorlVideo video);
+/* The text in every later frame and still of the video. */
+QUORL_API int QUORL_CALL QuorlVideo_EnableAddText(QuorlVideo video, QuorlFont font, int x, int y,
+                                                 const char16_t *text, int color, int option);
+QUORL_API int QUORL_CALL QuorlVideo_DisableAddText(QuorlVideo video);
+/* option is recorded only. */
+QUORL_API int QUORL_CALL QuorlImage_DrawText(QuorlImage image, QuorlFont font, int x, int y, const char16_t *text,
+                                            int color, int option);
+
 #ifdef __cplusplus
 }
 #endif

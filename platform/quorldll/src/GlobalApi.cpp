@@ -1,6 +1,7 @@
 // Library life and the texts it hands out.
 #include "Library.h"
 #include "Liveness.h"
+#include "MotionDetector.h"
 #include "quorlDll.h"
 
 #include "quorl/rig/HandleTable.h"
@@ -25,6 +26,7 @@ QUORL_API int QUORL_CALL QuorlGlobal_DeinitDevs(void)
     Call call("QuorlGlobal_DeinitDevs", {});
     const bool wasReady = dll::devicesReady();
     dll::Liveness::instance().stop();
+    dll::MotionDetector::instance().stopAll();
     dll::setDevicesReady(false);
     rig::HandleTable::instance().reportAlive();
     rig::TextTable::instance().reportAlive();

@@ -128,3 +128,36 @@ QUORL_API int QUORL_CALL QuorlImage_Save(QuorlImage handle, const char16_t *path
     const QString file = localPath(path);
     return call.answer(writeWholeFile(file, encodeForFile(image->copy(), file, flags)) ? 1 : 0);
 }
+
+QUORL_API int QUORL_CALL QuorlImage_Whiten(QuorlImage handle, int mode, int background, float strength, int radius,
+                                           int level)
+{
+    Call call("QuorlImage_Whiten",
+              {nameOf(handle), number(mode), number(background),
+               QString::number(static_cast<double>(strength)).toStdString(), number(radius), number(level)});
+    const auto image = lookup<Image>(handle, call);
+    if (!image)
+        return call.answer(0);
+    image->change(whitenBackground);
+    return call.answer(1);
+}
+
+QUORL_API int QUORL_CALL QuorlImage_Deskew(QuorlImage handle, int flags)
+{
+    Call call("QuorlImage_Deskew", {nameOf(handle), number(flags)});
+    return call.answer(lookup<Image>(handle, call) ? 1 : 0);
+}
+
+QUORL_API int QUORL_CALL QuorlImage_GetWidth(QuorlImage handle)
+{
+    Call call("QuorlImage_GetWidth", {nameOf(handle)});
+    const auto image = lookup<Image>(handle, call);
+    return call.answer(image ? image->copy().width() : 0);
+}
+
+QUORL_API int QUORL_CALL QuorlImage_GetHeight(QuorlImage handle)
+{
+    Call call("QuorlImage_GetHeight", {nameOf(handle)});
+    const auto image = lookup<Image>(handle, call);
+    return call.answer(image ? image->copy().height() : 0);
+}

@@ -57,6 +57,15 @@ void MotionDetector::forget(QuorlVideo video)
     m_videos.erase(video);
 }
 
+void MotionDetector::stopAll()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_videos.clear();
+    m_pending.clear();
+    if (std::this_thread::get_id() != m_thread)
+        m_delivered.wait(lock, [this] { return m_delivering == nullptr; });
+}
+
 void MotionDetector::watch(const rig::Worker::Token &token)
 {
     {

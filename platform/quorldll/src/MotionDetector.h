@@ -30,6 +30,8 @@ public:
     bool disable(QuorlVideo video);
     // The video is gone: no new events for it; a detected one still comes.
     void forget(QuorlVideo video);
+    // The library shuts down: every detection ends and no callback follows the return.
+    void stopAll();
 
 private:
     struct Registration

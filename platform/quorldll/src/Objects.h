@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LiveEffects.h"
+#include "VideoOverlays.h"
 #include "quorlDll.h"
 
 #include "quorl/rig/HandleTable.h"
@@ -34,7 +35,8 @@ struct Video : HandleTable::Object {
         , fps(fps)
     {
     }
-    // The current frame with the live effects, or a null image when the camera left the rig.
+    // The current frame with the live effects and overlays, or a null image when the camera left
+    // the rig.
     QImage grab() const;
     // Frame size after rotation.
     QSize frameSize() const;
@@ -53,6 +55,7 @@ struct Video : HandleTable::Object {
     std::atomic<bool> released{false};
     std::atomic<bool> moveDetection{false};
     rig::Worker arrival;
+    VideoOverlays overlays;
 
 private:
     mutable std::mutex mutex;

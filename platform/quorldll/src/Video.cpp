@@ -11,7 +11,7 @@ QImage Video::grab() const
         return {};
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count();
     const auto counter = static_cast<quint32>(static_cast<quint64>(seconds * fps) + 1) & 0xffffu;
-    return applyEffects(renderFrame(*described, size, counter), currentEffects());
+    return overlays.drawInto(applyEffects(renderFrame(*described, size, counter), currentEffects()));
 }
 
 QSize Video::frameSize() const

@@ -21,6 +21,7 @@ private slots:
     void noSignature_data();
     void noSignature();
     void secondRequestWhileSigning();
+    void exitWhileSigning();
 };
 
 namespace {
@@ -280,6 +281,20 @@ void SignatureTest::secondRequestWhileSigning()
     QCOMPARE(traceCalls(rig, {"SignatureControlHost::setControl"}).size(), 1);
     verifyNothingLeft(rig, 1);
     QVERIFY(rig.stop());
+    QCOMPARE(rig.traceErrors(), QStringList());
+}
+
+// The tray's exit path ends the signing: the window goes, the control is released, and
+// the service ends cleanly while the page still waits for its answer.
+void SignatureTest::exitWhileSigning()
+{
+    CameraRig rig(stillCameras(), customer({{"customer", "wait"}}));
+    auto page = openLoadedPage(rig, QString());
+    QVERIFY(page);
+    page->invoke("get_functionTypes", {"showNaturalsign1Wgt", "", "", ""});
+    QTRY_COMPARE(rig.traceLines().filter(QStringLiteral("signature window shown")).size(), 1);
+    QVERIFY(rig.stop());
+    verifyNothingLeft(rig, 1);
     QCOMPARE(rig.traceErrors(), QStringList());
 }
 

@@ -148,6 +148,29 @@ private slots:
         QCOMPARE(QuorlVideo_DisableMoveDetec(other.video), 1);
     }
 
+    // Shutting the library down ends every detection, events on their way included.
+    void deinitEndsEventsOnTheirWay()
+    {
+        bench().setRig(counter());
+        CallbackLog before;
+        {
+            OpenCamera released(0, QUORL_SUBTYPE_MJPG, 0);
+            QCOMPARE(QuorlVideo_EnableMoveDetec(released.video, 0, CallbackLog::onMotion, &before), 1);
+            bench().rewriteRig(motion(1, -1, 300), Bench::Rewrite::Rename);
+            QTRY_COMPARE(bench().traceMatching(QStringLiteral("rig: loaded")).size(), 2);
+        }
+        QCOMPARE(QuorlGlobal_DeinitDevs(), 1);
+
+        QCOMPARE(QuorlGlobal_InitDevs(0, nullptr), 1);
+        OpenCamera witnessCamera(1, QUORL_SUBTYPE_MJPG, 0);
+        CallbackLog witness;
+        QCOMPARE(QuorlVideo_EnableMoveDetec(witnessCamera.video, 0, CallbackLog::onMotion, &witness), 1);
+        bench().rewriteRig(motion(2, -1, 400), Bench::Rewrite::Rename);
+        QVERIFY(witness.waitFor(1));
+        QCOMPARE(before.size(), size_t(0));
+        QCOMPARE(QuorlVideo_DisableMoveDetec(witnessCamera.video), 1);
+    }
+
     void hidButtonsPressKeysInOrder()
     {
         bench().setRig(presses({7}));
