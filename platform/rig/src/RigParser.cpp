@@ -374,6 +374,19 @@ RigSignatureControl toSignatureControl(const QJsonValue &value)
     return control;
 }
 
+RigFaceLibrary toFaceLibrary(const QJsonValue &value)
+{
+    const QJsonObject object = toObject(value, QStringLiteral("faceLibrary"));
+    RigFaceLibrary library;
+    if (object.contains(QLatin1String("score")))
+        library.score = toInt(object[QLatin1String("score")], QStringLiteral("faceLibrary.score"));
+    if (object.contains(QLatin1String("ocrDevices")))
+        library.ocrDevices = toInt(object[QLatin1String("ocrDevices")], QStringLiteral("faceLibrary.ocrDevices"));
+    if (object.contains(QLatin1String("ocrText")))
+        library.ocrText = toText(object[QLatin1String("ocrText")], QStringLiteral("faceLibrary.ocrText"));
+    return library;
+}
+
 RigState toRig(const QJsonObject &root)
 {
     RigState rig = builtInRig();
@@ -405,6 +418,8 @@ RigState toRig(const QJsonObject &root)
         rig.hidPresses = toHidPresses(root[QLatin1String("hidButtons")]);
     if (root.contains(QLatin1String("signatureControl")))
         rig.signatureControl = toSignatureControl(root[QLatin1String("signatureControl")]);
+    if (root.contains(QLatin1String("faceLibrary")))
+        rig.faceLibrary = toFaceLibrary(root[QLatin1String("faceLibrary")]);
     return rig;
 }
 

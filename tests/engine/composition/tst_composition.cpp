@@ -19,6 +19,8 @@ private slots:
     void pageCloseForgetsTheFirstPress();
     void failedCaptureWaitsForTheNextPress_data();
     void failedCaptureWaitsForTheNextPress();
+    void canvasThatCannotBeMade_data();
+    void canvasThatCannotBeMade();
     void liftOntoPage_data();
     void liftOntoPage();
     void liftLeavesThePendingNameAndMissingSources();
@@ -182,6 +184,48 @@ void CompositionTest::failedCaptureWaitsForTheNextPress()
     QCOMPARE(saved.size(), QSize(640, 970));
     QVERIFY(showsColour(saved, QPoint(600, 400), blue));
     QVERIFY(showsColour(saved, QPoint(600, 900), blue));
+    QVERIFY(rig.stop());
+    QCOMPARE(rig.traceErrors(), QStringList());
+}
+
+void CompositionTest::canvasThatCannotBeMade_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("presses");
+    QTest::newRow("side by side") << "get_actionType" << QStringList{"imageBothBlend"} << 1;
+    QTest::newRow("stacked") << "get_actionType" << QStringList{"imageBlend"} << 2;
+    QTest::newRow("lifted") << "get_functionTypes" << QStringList{"liftSizeBlend", "page.png", "", ""} << 1;
+}
+
+// Nothing is answered or saved, every handle of the request is given back, and the
+// page's pending name is left for the next photo.
+void CompositionTest::canvasThatCannotBeMade()
+{
+    QFETCH(QString, method);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, presses);
+
+    QTemporaryDir files;
+    writeImage(files.filePath("page.png"), QSize(100, 50), red);
+    if (arguments.size() > 1)
+        arguments[1] = files.filePath(arguments[1]);
+    CameraRig rig(stillCameras(), {{"fail", QJsonObject{{"QuorlGlobal_CreateImage", true}}}});
+    auto page = openLoadedPage(rig);
+    QVERIFY(page);
+    QVERIFY(page->call("set_configValue", {"set_saveName:kept"}));
+    page->clearSignals();
+
+    for (int press = 0; press < presses; ++press)
+        QVERIFY(page->call(method, arguments));
+    QCOMPARE(replies(*page), QStringList());
+    QCOMPARE(page->signalCount("send_priPhotoData"), 0);
+    QVERIFY(QDir(rig.photoFolder()).isEmpty());
+    QCOMPARE(QDir(files.path()).entryList({"*.jpg"}), QStringList());
+
+    QVERIFY(!takeStill(*page, "primaryDev_").isNull());
+    QVERIFY(page->call("get_actionType", {"savePhotoPriDev"}));
+    QCOMPARE(replies(*page), QStringList{"savePhoto_success:" + rig.photoFolder() + "/kept.jpg"});
     QVERIFY(rig.stop());
     QCOMPARE(rig.traceErrors(), QStringList());
 }

@@ -127,6 +127,13 @@ struct RigSignatureControl {
     int timeoutUnitMs = 1000;                     // one unit of SetTimeout
 };
 
+// The face and OCR library libVorlix.so: its comparison score and its OCR reader.
+struct RigFaceLibrary {
+    int score = 90;        // VLCompareFaceEx for two templates
+    int ocrDevices = 1;    // VLGetDevCount
+    QString ocrText = QStringLiteral("OCR TEXT");  // VLGetOcrResult for a readable image
+};
+
 struct FailureSwitch {
     bool always = false;
     QVector<int> cameras;
@@ -145,6 +152,7 @@ struct RigState {
     std::optional<RigMotion> motion;
     std::optional<RigHidPresses> hidPresses;
     RigSignatureControl signatureControl;
+    RigFaceLibrary faceLibrary;
 
     const RigCamera *camera(int index) const;
     // camera < 0: the call concerns no camera, so only an `always` switch applies.
