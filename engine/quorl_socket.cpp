@@ -284,12 +284,3 @@ void quorl_socket::stopBiokey()
     QuorlGlobal_DeinitBiokey();
     biokeyInited = false;
 }
-
-void quorl_socket::stopOcr()
-{
-    if (!ocrInited)
-        return;
-    QuorlGlobal_StopOcrDiscern();
-    QuorlGlobal_DeinitOcr();
-    ocrInited = false;
-}

@@ -12,6 +12,7 @@
 #include <QSystemTrayIcon>
 #include <QWidget>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -109,7 +110,6 @@ private:
     void stopCardReader();
     void deinitMagneticCard();
     void stopBiokey();
-    void stopOcr();
 
     // ---- Page load and device enumeration (quorl_socket_pageload.cpp)
 public slots:
@@ -238,6 +238,13 @@ private:
     HandlerEnd setScanSizePri(const Request &request);
     HandlerEnd setScanSizeSub(const Request &request);
 
+    // ---- OCR and template OCR (quorl_socket_ocr.cpp)
+private:
+    struct Ocr;
+    HandlerEnd discernOcr(const Request &request);
+    HandlerEnd discernOcrTemplate(const Request &request);
+    void stopOcr();
+
     // ---- Recording (quorl_socket_recording.cpp)
 private:
     struct RecordingSlot;
@@ -347,7 +354,8 @@ private:
     QPointer<getFileBase64Thread> base64Thread;
     // PDF and file jobs in request order, owned here until they end; the first one runs.
     QList<QThread *> fileJobs;
-    int ocrProgress = 0;
+    // Written by the OCR callback on the library's thread as well.
+    std::atomic<int> ocrProgress{0};
     int blendStep = 0;
     bool devsInited = false;
     bool faceDetectInited = false;

@@ -73,6 +73,7 @@ struct quorl_socket::Uploads
     CameraOrder cameraOrder(Side side) const;
     std::optional<QJsonObject> waitForTerminal(Method method, const QString &below, int tries) const;
     void postUpload(QNetworkAccessManager *manager, const QString &path) const;
+    QuorlFtp createFtp(const QString &address) const;
 };
 
 // The terminal number: the hardware address of the first interface that is up, running and
@@ -292,13 +293,20 @@ HandlerEnd quorl_socket::httpUpload(const Request &request)
     return HandlerEnd::Finished;
 }
 
+// The library's FTP session for the page's address; the page hears when it cannot be made.
+QuorlFtp quorl_socket::Uploads::createFtp(const QString &address) const
+{
+    QuorlFtp ftp = QuorlGlobal_CreateFtp(libraryText(address));
+    if (!ftp)
+        emit engine.s_sendPrintInfo(QStringLiteral("ftpUpload_createFtpFail!"));
+    return ftp;
+}
+
 HandlerEnd quorl_socket::ftpUpload(const Request &request)
 {
-    QuorlFtp ftp = QuorlGlobal_CreateFtp(libraryText(request.type2));
-    if (!ftp) {
-        emit s_sendPrintInfo(QStringLiteral("ftpUpload_createFtpFail!"));
+    QuorlFtp ftp = Uploads{*this}.createFtp(request.type2);
+    if (!ftp)
         return HandlerEnd::ReturnedEarly;
-    }
     if (!QFile::exists(request.type3)) {
         emit s_sendPrintInfo(QStringLiteral("ftpUpload_notExists"));
         QuorlFtp_Release(ftp);
@@ -312,11 +320,9 @@ HandlerEnd quorl_socket::ftpUpload(const Request &request)
 
 HandlerEnd quorl_socket::createFTPDir(const Request &request)
 {
-    QuorlFtp ftp = QuorlGlobal_CreateFtp(libraryText(request.type2));
-    if (!ftp) {
-        emit s_sendPrintInfo(QStringLiteral("ftpUpload_createFtpFail!"));
+    QuorlFtp ftp = Uploads{*this}.createFtp(request.type2);
+    if (!ftp)
         return HandlerEnd::ReturnedEarly;
-    }
     const bool made = QuorlFtp_CreateDir(ftp, libraryText(request.type3));
     emit s_sendPrintInfo(made ? QStringLiteral("createFTPDir_success!") : QStringLiteral("createFTPDir!"));
     QuorlFtp_Release(ftp);

@@ -201,9 +201,6 @@ QUORL_API int QUORL_CALL QuorlGlobal_StopGetBiokeyFeature(void);
 QUORL_API int QUORL_CALL QuorlGlobal_GetBiokeyTemplate(QuorlEventCallback callback, void *user);
 QUORL_API int QUORL_CALL QuorlGlobal_StopGetBiokeyTemplate(void);
 
-QUORL_API int QUORL_CALL QuorlGlobal_InitOcr(void);
-QUORL_API int QUORL_CALL QuorlGlobal_DeinitOcr(void);
-QUORL_API int QUORL_CALL QuorlGlobal_StopOcrDiscern(void);
 
 QUORL_API int QUORL_CALL QuorlGlobal_InitHidDev(QuorlEventCallback callback, void *user);
 QUORL_API int QUORL_CALL QuorlGlobal_DeinitHidDev(void);
@@ -251,6 +248,39 @@ QUORL_API int QUORL_CALL QuorlFtp_CreateDir(QuorlFtp ftp, const char16_t *folder
 /* Files. Deletes the file at path (either separator); nonzero when it was deleted. Safe to call
  * from any thread, like the memory calls. */
 QUORL_API int QUORL_CALL QuorlGlobal_DelFile(const char16_t *path);
+
+/* Full-page OCR. DiscernOcr (after InitOcr) recognises the image on the library's own thread (the
+ * image may be released when the call returns), calling back (flag, value, user): flag 2 with a
+ * progress value, flag 1 with 0 when the text is ready or -1 when the recognition failed. A new
+ * recognition, StopOcrDiscern and DeinitOcr end a running one, and no callback follows their return.
+ * StopOcrDiscern answers nonzero while OCR is initialised. GetOcrPlainText answers the text of the
+ * last result (the caller's, given back with QuorlGlobal_DestroyString); SaveOcr writes that text as
+ * a PDF (either separator; the folder must exist). mode and option are recorded only. */
+typedef void(QUORL_CALL *QuorlOcrCallback)(int flag, int value, void *user);
+QUORL_API int QUORL_CALL QuorlGlobal_InitOcr(void);
+QUORL_API int QUORL_CALL QuorlGlobal_DeinitOcr(void);
+QUORL_API int QUORL_CALL QuorlGlobal_StopOcrDiscern(void);
+QUORL_API int QUORL_CALL QuorlGlobal_DiscernOcr(int mode, QuorlImage image, QuorlOcrCallback callback, void *user);
+QUORL_API char16_t *QUORL_CALL QuorlGlobal_GetOcrPlainText(int option);
+QUORL_API int QUORL_CALL QuorlGlobal_SaveOcr(const char16_t *path, int option);
+
+/* Template OCR. A template file lists field names (format in platform/README.md); either separator.
+ * DiscernTempl (after InitTemplOcr) recognises the image on the library's own thread;
+ * WaitTemplDiscern returns when it has ended, within 10 s (then it is stopped and 0 answered).
+ * GetTemplResult answers a new result template of the last recognition, or null. Field names and
+ * values stay the library's; an index the template does not hold answers null. options are recorded
+ * only. */
+QUORL_API int QUORL_CALL QuorlGlobal_InitTemplOcr(void);
+QUORL_API int QUORL_CALL QuorlGlobal_DeinitTemplOcr(void);
+QUORL_API QuorlTempl QUORL_CALL QuorlGlobal_CreateTemplFromFile(const char16_t *path, int option);
+QUORL_API int QUORL_CALL QuorlGlobal_DiscernTempl(QuorlImage image, QuorlTempl templ, int option1, int option2);
+QUORL_API int QUORL_CALL QuorlGlobal_WaitTemplDiscern(void);
+QUORL_API QuorlTempl QUORL_CALL QuorlGlobal_GetTemplResult(void);
+QUORL_API int QUORL_CALL QuorlTempl_GetFieldCount(QuorlTempl templ);
+QUORL_API const char16_t *QUORL_CALL QuorlTempl_GetFieldName(QuorlTempl templ, int index);
+QUORL_API const char16_t *QUORL_CALL QuorlTempl_GetFieldResult(QuorlTempl templ, int index);
+QUORL_API int QUORL_CALL QuorlTempl_Release(QuorlTempl templ);
+
 
 /* Composition: new images, images from files, copying between images, whitening, deskewing and
  * book flattening. Rectangles are (left, top, width, height). */

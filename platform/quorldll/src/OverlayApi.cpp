@@ -21,9 +21,27 @@ std::string shownText(const char16_t *text)
     return rig::trace::textLength(textOf(text).toUtf8());
 }
 
-VideoOverlays::Overlay overlayOf(const Font &font, int x, int y, int colour, const QString &text = QString())
+using OverlaySetter = void (VideoOverlays::*)(std::optional<VideoOverlays::Overlay>);
+
+// The date and the text overlay switch alike: 0 for a handle that is no live video or font.
+int enableOverlay(Call &call, QuorlVideo handle, QuorlFont fontHandle, OverlaySetter set, QPoint at, int colour,
+                  const QString &text = QString())
 {
-    return {font.face, QPoint(x, y), textColour(colour), text};
+    const auto video = lookup<Video>(handle, call);
+    const auto font = lookup<Font>(fontHandle, call);
+    if (!video || !font)
+        return call.answer(0);
+    (video->overlays.*set)(VideoOverlays::Overlay{font->face, at, textColour(colour), text});
+    return call.answer(1);
+}
+
+int disableOverlay(Call &call, QuorlVideo handle, OverlaySetter set)
+{
+    const auto video = lookup<Video>(handle, call);
+    if (!video)
+        return call.answer(0);
+    (video->overlays.*set)(std::nullopt);
+    return call.answer(1);
 }
 
 }  // namespace
@@ -50,22 +68,13 @@ QUORL_API int QUORL_CALL QuorlVideo_EnableDate(QuorlVideo handle, QuorlFont font
 {
     Call call("QuorlVideo_EnableDate",
               {nameOf(handle), nameOf(fontHandle), number(x), number(y), number(color), number(option)});
-    const auto video = lookup<Video>(handle, call);
-    const auto font = lookup<Font>(fontHandle, call);
-    if (!video || !font)
-        return call.answer(0);
-    video->overlays.setDate(overlayOf(*font, x, y, color));
-    return call.answer(1);
+    return enableOverlay(call, handle, fontHandle, &VideoOverlays::setDate, QPoint(x, y), color);
 }
 
 QUORL_API int QUORL_CALL QuorlVideo_DisableDate(QuorlVideo handle)
 {
     Call call("QuorlVideo_DisableDate", {nameOf(handle)});
-    const auto video = lookup<Video>(handle, call);
-    if (!video)
-        return call.answer(0);
-    video->overlays.setDate(std::nullopt);
-    return call.answer(1);
+    return disableOverlay(call, handle, &VideoOverlays::setDate);
 }
 
 QUORL_API int QUORL_CALL QuorlVideo_EnableAddText(QuorlVideo handle, QuorlFont fontHandle, int x, int y,
@@ -73,22 +82,13 @@ QUORL_API int QUORL_CALL QuorlVideo_EnableAddText(QuorlVideo handle, QuorlFont f
 {
     Call call("QuorlVideo_EnableAddText", {nameOf(handle), nameOf(fontHandle), number(x), number(y), shownText(text),
                                            number(color), number(option)});
-    const auto video = lookup<Video>(handle, call);
-    const auto font = lookup<Font>(fontHandle, call);
-    if (!video || !font)
-        return call.answer(0);
-    video->overlays.setText(overlayOf(*font, x, y, color, textOf(text)));
-    return call.answer(1);
+    return enableOverlay(call, handle, fontHandle, &VideoOverlays::setText, QPoint(x, y), color, textOf(text));
 }
 
 QUORL_API int QUORL_CALL QuorlVideo_DisableAddText(QuorlVideo handle)
 {
     Call call("QuorlVideo_DisableAddText", {nameOf(handle)});
-    const auto video = lookup<Video>(handle, call);
-    if (!video)
-        return call.answer(0);
-    video->overlays.setText(std::nullopt);
-    return call.answer(1);
+    return disableOverlay(call, handle, &VideoOverlays::setText);
 }
 
 QUORL_API int QUORL_CALL QuorlImage_DrawText(QuorlImage handle, QuorlFont fontHandle, int x, int y,

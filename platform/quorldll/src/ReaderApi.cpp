@@ -1,5 +1,5 @@
-// The simulated readers' life: fingerprint, OCR, HID buttons. Their start calls register the
-// caller; stopping and releasing really stop and release. The ID-card and magnetic-card calls have
+// The simulated readers' life: fingerprint, HID buttons. Their start calls register the caller;
+// stopping and releasing really stop and release. The ID-card, magnetic-card and OCR calls have
 // files of their own.
 #include "HidButtons.h"
 #include "quorlDll.h"
@@ -21,7 +21,6 @@ struct ReaderStates {
     bool biokeyOpen = false;
     bool featureCapture = false;
     bool templateCapture = false;
-    bool ocrOpen = false;
 };
 
 ReaderStates &readers()
@@ -111,29 +110,6 @@ QUORL_API int QUORL_CALL QuorlGlobal_StopGetBiokeyTemplate(void)
 {
     Call call("QuorlGlobal_StopGetBiokeyTemplate", {});
     return call.answer(exchange(readers().templateCapture, false) ? 1 : 0);
-}
-
-QUORL_API int QUORL_CALL QuorlGlobal_InitOcr(void)
-{
-    Call call("QuorlGlobal_InitOcr", {});
-    return openReader(call, readers().ocrOpen);
-}
-
-QUORL_API int QUORL_CALL QuorlGlobal_DeinitOcr(void)
-{
-    Call call("QuorlGlobal_DeinitOcr", {});
-    return call.answer(exchange(readers().ocrOpen, false) ? 1 : 0);
-}
-
-QUORL_API int QUORL_CALL QuorlGlobal_StopOcrDiscern(void)
-{
-    Call call("QuorlGlobal_StopOcrDiscern", {});
-    bool open = false;
-    {
-        const std::lock_guard<std::mutex> lock(readers().mutex);
-        open = readers().ocrOpen;
-    }
-    return call.answer(open ? 1 : 0);
 }
 
 QUORL_API int QUORL_CALL QuorlGlobal_InitHidDev(QuorlEventCallback callback, void *user)

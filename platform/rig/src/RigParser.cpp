@@ -303,6 +303,53 @@ RigTransfer toTransfer(const QJsonValue &value)
     return transfer;
 }
 
+RigOcr toOcr(const QJsonValue &value)
+{
+    const QJsonObject object = toObject(value, QStringLiteral("ocr"));
+    RigOcr ocr;
+    if (object.contains(QLatin1String("text")))
+        ocr.text = toText(object[QLatin1String("text")], QStringLiteral("ocr.text"));
+    if (object.contains(QLatin1String("intervalMs")))
+        ocr.intervalMs = toInt(object[QLatin1String("intervalMs")], QStringLiteral("ocr.intervalMs"));
+    if (object.contains(QLatin1String("callbacks"))) {
+        const QJsonArray callbacks = toArray(object[QLatin1String("callbacks")], QStringLiteral("ocr.callbacks"));
+        ocr.callbacks.clear();
+        for (int i = 0; i < callbacks.size(); ++i) {
+            const QString at = QStringLiteral("ocr.callbacks[%1]").arg(i);
+            const QJsonArray pair = toArray(callbacks[i], at);
+            if (pair.size() != 2)
+                fail(at, "[flag, value]");
+            ocr.callbacks.append(RigOcrCallback{toInt(pair[0], at), toInt(pair[1], at)});
+        }
+    }
+    if (ocr.intervalMs < 0)
+        fail(QStringLiteral("ocr.intervalMs"), "a number of 0 or more");
+    return ocr;
+}
+
+RigTemplateOcr toTemplateOcr(const QJsonValue &value)
+{
+    const QJsonObject object = toObject(value, QStringLiteral("templateOcr"));
+    RigTemplateOcr templateOcr;
+    if (object.contains(QLatin1String("result")))
+        templateOcr.result = object[QLatin1String("result")].toBool(true);
+    if (object.contains(QLatin1String("delayMs")))
+        templateOcr.delayMs = toInt(object[QLatin1String("delayMs")], QStringLiteral("templateOcr.delayMs"));
+    const QJsonArray fields = object.contains(QLatin1String("fields"))
+                                  ? toArray(object[QLatin1String("fields")], QStringLiteral("templateOcr.fields"))
+                                  : QJsonArray();
+    for (int i = 0; i < fields.size(); ++i) {
+        const QString at = QStringLiteral("templateOcr.fields[%1]").arg(i);
+        const QJsonArray pair = toArray(fields[i], at);
+        if (pair.size() != 2)
+            fail(at, "[name, value]");
+        templateOcr.fields.append(RigTemplateField{toText(pair[0], at), toText(pair[1], at)});
+    }
+    if (templateOcr.delayMs < 0)
+        fail(QStringLiteral("templateOcr.delayMs"), "a number of 0 or more");
+    return templateOcr;
+}
+
 std::optional<RigMotion> toMotion(const QJsonValue &value)
 {
     if (value.isNull())
@@ -412,6 +459,10 @@ RigState toRig(const QJsonObject &root)
         rig.penPad = toPenPad(root[QLatin1String("penPad")]);
     if (root.contains(QLatin1String("transfer")))
         rig.transfer = toTransfer(root[QLatin1String("transfer")]);
+    if (root.contains(QLatin1String("ocr")))
+        rig.ocr = toOcr(root[QLatin1String("ocr")]);
+    if (root.contains(QLatin1String("templateOcr")))
+        rig.templateOcr = toTemplateOcr(root[QLatin1String("templateOcr")]);
     if (root.contains(QLatin1String("motion")))
         rig.motion = toMotion(root[QLatin1String("motion")]);
     if (root.contains(QLatin1String("hidButtons")))

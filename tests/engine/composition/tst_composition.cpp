@@ -3,7 +3,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -33,7 +32,6 @@ namespace {
 
 const QString white = QStringLiteral("#ffffff");
 const QString red = QStringLiteral("#e02020");
-const QRegularExpression savedReply(QStringLiteral("^savePhoto_success:(.+)$"));
 
 // A blue primary camera at 640 x 480 and a smaller green secondary one at 320 x 240.
 QJsonArray unevenCameras()
@@ -42,10 +40,10 @@ QJsonArray unevenCameras()
             camera(QStringLiteral("USB视频设备 B"), 2, green, resolutions({{320, 240}}))};
 }
 
-QString savedPath(const PageClient &page)
+QString lastSavedPath(const PageClient &page)
 {
     const QStringList got = replies(page);
-    return got.isEmpty() ? QString() : savedReply.match(got.last()).captured(1);
+    return got.isEmpty() ? QString() : savedPath(got.last());
 }
 
 bool showsColour(const QImage &image, QPoint at, const QString &colour)
@@ -85,12 +83,12 @@ void CompositionTest::bothCamerasSideBySide()
         QCOMPARE(replies(*page), QStringList());
         QCOMPARE(page->signalCount("send_priPhotoData"), 0);
         QVERIFY(page->call("get_actionType", {"savePhotoPriDev"}));
-        QVERIFY(showsColour(QImage(savedPath(*page)), QPoint(600, 400), blue));
+        QVERIFY(showsColour(QImage(lastSavedPath(*page)), QPoint(600, 400), blue));
     } else {
         QCOMPARE(page->signalCount("send_priPhotoData"), 1);
         const QImage sent = decodeImage(page->signalTexts("send_priPhotoData").first());
-        const QImage saved(savedPath(*page));
-        QCOMPARE(QFileInfo(savedPath(*page)).absolutePath(), rig.photoFolder());
+        const QImage saved(lastSavedPath(*page));
+        QCOMPARE(QFileInfo(lastSavedPath(*page)).absolutePath(), rig.photoFolder());
         for (const QImage &composed : {sent, saved}) {
             QCOMPARE(composed.size(), QSize(640 + 10 + 320, 480));
             QVERIFY(showsColour(composed, QPoint(600, 400), blue));
@@ -180,7 +178,7 @@ void CompositionTest::failedCaptureWaitsForTheNextPress()
     rig.write(stillCameras());
     QVERIFY(rig.waitForRigLoaded());
     QVERIFY(page->call("get_actionType", {"imageBlend"}));
-    const QImage saved(savedPath(*page));
+    const QImage saved(lastSavedPath(*page));
     QCOMPARE(saved.size(), QSize(640, 970));
     QVERIFY(showsColour(saved, QPoint(600, 400), blue));
     QVERIFY(showsColour(saved, QPoint(600, 900), blue));
@@ -340,7 +338,7 @@ void CompositionTest::whitenThenSave()
     QVERIFY(nearColour(backgroundPixel(sent), white));
 
     QVERIFY(page->call("get_actionType", {"savePhotoPriDev"}));
-    QVERIFY(nearColour(backgroundPixel(QImage(savedPath(*page))), white));
+    QVERIFY(nearColour(backgroundPixel(QImage(lastSavedPath(*page))), white));
     QVERIFY(rig.stop());
     QCOMPARE(rig.traceErrors(), QStringList());
 }

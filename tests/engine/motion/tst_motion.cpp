@@ -47,12 +47,6 @@ int motionCallbacks(const CameraRig &rig)
     return rig.traceLines().filter(QStringLiteral("callback motion(")).size();
 }
 
-QString savedPath(const QString &reply)
-{
-    const QString tag = QStringLiteral("savePhoto_success:");
-    return reply.startsWith(tag) ? reply.mid(tag.size()) : QString();
-}
-
 }  // namespace
 
 void MotionTest::motionTakesAndSavesAStill()

@@ -5,10 +5,10 @@ namespace {
 QString photoSignal(const QString &button)
 {
     return button == QLatin1String("subDev_") ? QStringLiteral("send_subPhotoData")
-                                               : QStringLiteral("send_priPhotoData");
+                                              : QStringLiteral("send_priPhotoData");
 }
 
-} // namespace
+}  // namespace
 
 QJsonArray stillCameras()
 {
@@ -36,6 +36,12 @@ QImage takeStill(PageClient &page, const QString &button)
     if (!page.call(QStringLiteral("photoBtnClicked"), {button}) || page.signalCount(signal) == before)
         return {};
     return decodeImage(page.signalTexts(signal).last());
+}
+
+QString savedPath(const QString &reply)
+{
+    const QString tag = QStringLiteral("savePhoto_success:");
+    return reply.startsWith(tag) ? reply.mid(tag.size()) : QString();
 }
 
 QRgb backgroundPixel(const QImage &still)

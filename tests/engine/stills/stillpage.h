@@ -27,5 +27,8 @@ std::unique_ptr<PageClient> openLoadedPage(CameraRig &rig, const QString &mode =
 // a null image when none came.
 QImage takeStill(PageClient &page, const QString &button);
 
+// The saved path a "savePhoto_success:" reply carries; empty for any other reply.
+QString savedPath(const QString &reply);
+
 // A pixel of the frame's background, away from the counter band and the mark.
 QRgb backgroundPixel(const QImage &still);

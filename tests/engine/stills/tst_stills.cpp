@@ -37,14 +37,6 @@ Q_DECLARE_METATYPE(Filter)
 
 namespace {
 
-const QRegularExpression savedReply(QStringLiteral("^savePhoto_success:(.+)$"));
-
-// The saved path a "savePhoto_success:" reply carries; empty for any other reply.
-QString savedPath(const QString &reply)
-{
-    return savedReply.match(reply).captured(1);
-}
-
 // The horizontal and vertical resolution in a JPEG's JFIF header, in dots per inch.
 QPair<int, int> jpegDpi(const QString &path)
 {
@@ -114,7 +106,7 @@ QPair<int, int> stillFlags(const CameraRig &rig, const QString &fileName)
     return {-1, -1};
 }
 
-} // namespace
+}  // namespace
 
 void StillsTest::photoButtonsTakeAndSaveStills_data()
 {
@@ -123,10 +115,14 @@ void StillsTest::photoButtonsTakeAndSaveStills_data()
     QTest::addColumn<QString>("otherPhotoSignal");
     QTest::addColumn<QString>("save");
     QTest::addColumn<QString>("colour");
-    QTest::newRow("primary") << "primaryDev_" << "send_priPhotoData" << "send_subPhotoData" << "savePhotoPriDev"
-                             << blue;
-    QTest::newRow("secondary") << "subDev_" << "send_subPhotoData" << "send_priPhotoData" << "savePhotoSubDev"
-                               << green;
+    QTest::newRow("primary") << "primaryDev_"
+                             << "send_priPhotoData"
+                             << "send_subPhotoData"
+                             << "savePhotoPriDev" << blue;
+    QTest::newRow("secondary") << "subDev_"
+                               << "send_subPhotoData"
+                               << "send_priPhotoData"
+                               << "savePhotoSubDev" << green;
 }
 
 void StillsTest::photoButtonsTakeAndSaveStills()
@@ -206,16 +202,26 @@ void StillsTest::nothingToTakeOrSave_data()
     QTest::addColumn<QString>("argument");
     QTest::addColumn<bool>("exitLine");
 
-    QTest::newRow("primary save before any still")
-        << "two" << "get_actionType" << "getActionType" << "savePhotoPriDev" << false;
-    QTest::newRow("secondary save before any still")
-        << "two" << "get_actionType" << "getActionType" << "savePhotoSubDev" << false;
-    QTest::newRow("primary button without a video")
-        << "" << "photoBtnClicked" << "onHtmlPhotoBtnClicked" << "primaryDev_" << false;
-    QTest::newRow("secondary button without a video")
-        << "one" << "photoBtnClicked" << "onHtmlPhotoBtnClicked" << "subDev_" << false;
-    QTest::newRow("button of no side") << "two" << "photoBtnClicked" << "onHtmlPhotoBtnClicked" << "primaryDev"
-                                       << true;
+    QTest::newRow("primary save before any still") << "two"
+                                                   << "get_actionType"
+                                                   << "getActionType"
+                                                   << "savePhotoPriDev" << false;
+    QTest::newRow("secondary save before any still") << "two"
+                                                     << "get_actionType"
+                                                     << "getActionType"
+                                                     << "savePhotoSubDev" << false;
+    QTest::newRow("primary button without a video") << ""
+                                                    << "photoBtnClicked"
+                                                    << "onHtmlPhotoBtnClicked"
+                                                    << "primaryDev_" << false;
+    QTest::newRow("secondary button without a video") << "one"
+                                                      << "photoBtnClicked"
+                                                      << "onHtmlPhotoBtnClicked"
+                                                      << "subDev_" << false;
+    QTest::newRow("button of no side") << "two"
+                                       << "photoBtnClicked"
+                                       << "onHtmlPhotoBtnClicked"
+                                       << "primaryDev" << true;
 }
 
 void StillsTest::nothingToTakeOrSave()
@@ -270,8 +276,8 @@ void StillsTest::pendingNameNamesOneFile()
 
     const QStringList got = replies(*page);
     QCOMPARE(got.size(), 7);
-    const QRegularExpression stamped(QStringLiteral("^savePhoto_success:%1/\\d{8}-\\d{9}\\.jpg$")
-                                         .arg(QRegularExpression::escape(folder)));
+    const QRegularExpression stamped(
+        QStringLiteral("^savePhoto_success:%1/\\d{8}-\\d{9}\\.jpg$").arg(QRegularExpression::escape(folder)));
     QVERIFY2(stamped.match(got.at(0)).hasMatch(), qPrintable(got.at(0)));
     QCOMPARE(got.at(2), "savePhoto_success:" + folder + "/abc.jpg");
     QVERIFY2(stamped.match(got.at(3)).hasMatch(), qPrintable(got.at(3)));
@@ -293,12 +299,24 @@ void StillsTest::stillSettings_data()
     QTest::addColumn<int>("firstFlags");
     QTest::addColumn<int>("laterFlags");
 
-    QTest::newRow("resolution") << "300" << "" << "" << 300 << 512 << 512;
-    QTest::newRow("quality holds for later stills") << "" << "3" << "" << 0 << 1024 << 1024;
-    QTest::newRow("unknown quality keeps the last flags") << "" << "3" << "7" << 0 << 1024 << 1024;
-    QTest::newRow("lowest, then lower quality") << "" << "10" << "1" << 0 << 128 << 256;
-    QTest::newRow("resolution and best quality") << "200" << "4" << "" << 200 << 2048 << 2048;
-    QTest::newRow("resolution that is no number") << "abc" << "" << "" << 0 << 512 << 512;
+    QTest::newRow("resolution") << "300"
+                                << ""
+                                << "" << 300 << 512 << 512;
+    QTest::newRow("quality holds for later stills") << ""
+                                                    << "3"
+                                                    << "" << 0 << 1024 << 1024;
+    QTest::newRow("unknown quality keeps the last flags") << ""
+                                                          << "3"
+                                                          << "7" << 0 << 1024 << 1024;
+    QTest::newRow("lowest, then lower quality") << ""
+                                                << "10"
+                                                << "1" << 0 << 128 << 256;
+    QTest::newRow("resolution and best quality") << "200"
+                                                 << "4"
+                                                 << "" << 200 << 2048 << 2048;
+    QTest::newRow("resolution that is no number") << "abc"
+                                                  << ""
+                                                  << "" << 0 << 512 << 512;
 }
 
 void StillsTest::stillSettings()
@@ -377,8 +395,8 @@ void StillsTest::filtersChangeTheNextStill()
             QVERIFY(nearColour(backgroundPixel(still), blue));
         QVERIFY(showsCamera(takeStill(*page, "subDev_"), green));
     }
-    const QStringList switches = withoutHandleNumbers(
-        traceCalls(rig, {enableCall.section('(', 0, 0), disableCall.section('(', 0, 0)}));
+    const QStringList switches =
+        withoutHandleNumbers(traceCalls(rig, {enableCall.section('(', 0, 0), disableCall.section('(', 0, 0)}));
     QCOMPARE(switches, QStringList({enableCall, disableCall, enableCall}));
     QVERIFY(rig.stop());
     QCOMPARE(rig.traceErrors(), QStringList());
@@ -393,8 +411,8 @@ void StillsTest::filterThatCannotSwitchOn()
     for (int call = 0; call < 3; ++call)
         QVERIFY(page->call("get_actionType", {"setthreshold"}));
     QCOMPARE(replies(*page), QStringList({"setthreshold_fail", "setthreshold_fail"}));
-    QCOMPARE(withoutHandleNumbers(traceCalls(rig, {"QuorlVideo_EnableAdaptiveThreshold",
-                                                   "QuorlVideo_DisableAdaptiveThreshold"})),
+    QCOMPARE(withoutHandleNumbers(
+                 traceCalls(rig, {"QuorlVideo_EnableAdaptiveThreshold", "QuorlVideo_DisableAdaptiveThreshold"})),
              QStringList({"QuorlVideo_EnableAdaptiveThreshold(video#, 50) = 0",
                           "QuorlVideo_DisableAdaptiveThreshold(video#) = 1",
                           "QuorlVideo_EnableAdaptiveThreshold(video#, 50) = 0"}));

@@ -5,7 +5,6 @@
 #include "callback_gate.h"
 #include "callback_recorder.h"
 #include "plugin_api.h"
-#include "plugin_copy.h"
 #include "plugin_library.h"
 #include "standin_plugin_test.h"
 
@@ -119,8 +118,7 @@ void TestCardreaderRf::initFailsWithoutAUsableLibrary_data() {
 void TestCardreaderRf::initFailsWithoutAUsableLibrary() {
   QFETCH(QString, library);
   QFETCH(QString, logLine);
-  const QString folder = fixture().scratch().root() + "/plugin";
-  const QString copyPath = quorl::test::copyPluginWithVendor(folder, kPlugin, kVendor, library);
+  const QString copyPath = fixture().copyWithVendor(library);
   QVERIFY(!copyPath.isEmpty());
   PluginLibrary copy(copyPath);
   QVERIFY2(copy.isLoaded(), qPrintable(copy.errorString()));
@@ -131,15 +129,14 @@ void TestCardreaderRf::initFailsWithoutAUsableLibrary() {
   QVERIFY(fixture().scratch().pluginLogMessages().contains(logLine));
 
   // The next Init tries again from scratch.
-  QVERIFY(quorl::test::restoreVendorInto(folder, kPlugin, kVendor));
+  QVERIFY(fixture().restoreVendor());
   QCOMPARE(copy.entry<InitFn>("InitReader")(), 0);
   QCOMPARE(copy.entry<InitFn>("DeinitReader")(), 0);
 }
 
 void TestCardreaderRf::entryPointsNeverCalledMayBeMissing() {
   const QString copyPath =
-      quorl::test::copyPluginInto(fixture().scratch().root() + "/plugin", kPlugin,
-                                  {{kVendor, QStringLiteral(QUORL_TEST_BIN_DIR "/stubs/librf668_without_unused.so")}});
+      fixture().copyWithVendor(QStringLiteral(QUORL_TEST_BIN_DIR "/stubs/librf668_without_unused.so"));
   QVERIFY(!copyPath.isEmpty());
   PluginLibrary copy(copyPath);
   QVERIFY2(copy.isLoaded(), qPrintable(copy.errorString()));

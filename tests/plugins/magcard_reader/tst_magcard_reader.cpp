@@ -5,7 +5,6 @@
 #include "callback_gate.h"
 #include "callback_recorder.h"
 #include "plugin_api.h"
-#include "plugin_copy.h"
 #include "plugin_library.h"
 #include "standin_plugin_test.h"
 
@@ -131,8 +130,7 @@ void TestMagcardReader::initFailsWithoutAUsableLibrary_data() {
 void TestMagcardReader::initFailsWithoutAUsableLibrary() {
   QFETCH(QString, library);
   QFETCH(QString, logLine);
-  const QString folder = fixture().scratch().root() + "/plugin";
-  const QString copyPath = quorl::test::copyPluginWithVendor(folder, kPlugin, kVendor, library);
+  const QString copyPath = fixture().copyWithVendor(library);
   QVERIFY(!copyPath.isEmpty());
   PluginLibrary copy(copyPath);
   QVERIFY2(copy.isLoaded(), qPrintable(copy.errorString()));
@@ -144,7 +142,7 @@ void TestMagcardReader::initFailsWithoutAUsableLibrary() {
            qPrintable(fixture().scratch().pluginLogMessages().join('\n')));
 
   // The next Init tries again from scratch.
-  QVERIFY(quorl::test::restoreVendorInto(folder, kPlugin, kVendor));
+  QVERIFY(fixture().restoreVendor());
   QCOMPARE(copy.entry<InitFn>("InitMagneticCard")(), 0);
   QCOMPARE(copy.entry<InitFn>("DeinitMagneticCard")(), 0);
 }

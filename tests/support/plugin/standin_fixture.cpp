@@ -1,19 +1,19 @@
 #include "standin_fixture.h"
 
+#include "plugin_copy.h"
+
 namespace quorl::test {
 
 StandinFixture::StandinFixture(const QString& plugin, const QString& standinFile, const char* resetEntry,
                                const char* deinitEntry)
-    : m_plugin(plugin), m_standinFile(standinFile), m_resetEntry(resetEntry), m_deinitEntry(deinitEntry) {}
+    : m_plugin(plugin), m_standinFile(standinFile), m_resetEntry(resetEntry), m_deinitEntry(deinitEntry) { }
 
 bool StandinFixture::load() {
   m_loaded = std::make_unique<PluginWithStandin>(m_plugin, m_standinFile);
   return m_loaded->isLoaded();
 }
 
-QString StandinFixture::loadError() const {
-  return m_loaded ? m_loaded->errorString() : QStringLiteral("not loaded");
-}
+QString StandinFixture::loadError() const { return m_loaded ? m_loaded->errorString() : QStringLiteral("not loaded"); }
 
 void StandinFixture::unload() {
   if (m_loaded)
@@ -28,12 +28,17 @@ void StandinFixture::startTest() {
 
 void StandinFixture::deinitAll() const {
   const auto deinit = plugin().entry<int()>(m_deinitEntry.constData());
-  while (deinit() == 0) {
-  }
+  while (deinit() == 0) { }
 }
 
-void StandinFixture::finishTest() {
-  m_scratch.reset();
+QString StandinFixture::copyWithVendor(const QString& vendorSource) const {
+  return copyPluginWithVendor(copyFolder(), m_plugin, m_standinFile, vendorSource);
 }
+
+bool StandinFixture::restoreVendor() const { return restoreVendorInto(copyFolder(), m_plugin, m_standinFile); }
+
+QString StandinFixture::copyFolder() const { return scratch().root() + "/plugin"; }
+
+void StandinFixture::finishTest() { m_scratch.reset(); }
 
 }  // namespace quorl::test

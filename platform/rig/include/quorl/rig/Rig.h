@@ -105,6 +105,31 @@ struct RigTransfer {
     int timeoutMs = 120000;
 };
 
+// The camera library's full-page OCR: the text it recognises and the callbacks of one recognition,
+// in order, each as (flag, value): flag 2 with progress, flag 1 with 0 (result) or -1 (failure).
+struct RigOcrCallback {
+    int flag = 0;
+    int value = 0;
+};
+
+struct RigOcr {
+    QString text;
+    QVector<RigOcrCallback> callbacks{{2, 50}, {2, 100}, {1, 0}};
+    int intervalMs = 20;
+};
+
+// The camera library's template OCR: the fields a result holds, whatever the template lists.
+struct RigTemplateField {
+    QString name;
+    QString value;
+};
+
+struct RigTemplateOcr {
+    QVector<RigTemplateField> fields;
+    bool result = true;  // false: the recognition ends without a result
+    int delayMs = 20;
+};
+
 // Motion in front of the document cameras: each change of the entry is one motion event.
 struct RigMotion {
     int camera = -1;     // the camera index that sees it; -1: every camera
@@ -149,6 +174,8 @@ struct RigState {
     QMap<QString, FailureSwitch> failures;
     std::optional<RigPenPad> penPad;
     RigTransfer transfer;
+    RigOcr ocr;
+    RigTemplateOcr templateOcr;
     std::optional<RigMotion> motion;
     std::optional<RigHidPresses> hidPresses;
     RigSignatureControl signatureControl;
