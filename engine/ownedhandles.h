@@ -16,3 +16,4 @@ struct LibraryRelease
 using OwnedImage = std::unique_ptr<QuorlImageObject, LibraryRelease<QuorlImageObject, QuorlImage_Release>>;
 using OwnedRect = std::unique_ptr<QuorlRectObject, LibraryRelease<QuorlRectObject, QuorlRect_Release>>;
 using OwnedFont = std::unique_ptr<QuorlFontObject, LibraryRelease<QuorlFontObject, QuorlFont_Release>>;
+using OwnedMemory = std::unique_ptr<QuorlMemoryObject, LibraryRelease<QuorlMemoryObject, QuorlMemory_Release>>;

@@ -274,13 +274,3 @@ void quorl_socket::stopCardReader()
     readerRunning = false;
     jxrDeinitReader();
 }
-
-void quorl_socket::stopBiokey()
-{
-    if (!biokeyInited)
-        return;
-    QuorlGlobal_StopGetBiokeyFeature();
-    QuorlGlobal_StopGetBiokeyTemplate();
-    QuorlGlobal_DeinitBiokey();
-    biokeyInited = false;
-}

@@ -109,7 +109,6 @@ private:
     void deinitIdCard();
     void stopCardReader();
     void deinitMagneticCard();
-    void stopBiokey();
 
     // ---- Page load and device enumeration (quorl_socket_pageload.cpp)
 public slots:
@@ -165,6 +164,18 @@ private:
     void stopPreview(customThread *&thread);
     void deleteStoppedPreviews();
     void releaseVideo(QuorlVideo &video, QuorlView view, const char16_t *closingText);
+
+    // ---- Fingerprint (quorl_socket_biokey.cpp)
+private:
+    struct Biokey;
+    HandlerEnd initBiokey(const Request &request);
+    HandlerEnd deinitBiokey(const Request &request);
+    HandlerEnd getBiokeyFeature(const Request &request);
+    HandlerEnd getBiokeyTemplate(const Request &request);
+    HandlerEnd stopBiokeyFeature(const Request &request);
+    HandlerEnd stopBiokeyTemplate(const Request &request);
+    HandlerEnd biokeyVerify(const Request &request);
+    void stopBiokey();
 
     // ---- Stills and capture settings (quorl_socket_stills.cpp)
 public slots:
@@ -242,6 +253,7 @@ private:
 private:
     struct Ocr;
     HandlerEnd discernOcr(const Request &request);
+    HandlerEnd recogniseImageFile(const Request &request);
     HandlerEnd discernOcrTemplate(const Request &request);
     void stopOcr();
 

@@ -2,6 +2,9 @@
 #include "enginelog.h"
 #include "librarytext.h"
 #include "quorl_socket.h"
+#include "vorlixlibrary.h"
+
+#include "Vorlix.h"
 
 #include <QDir>
 
@@ -101,6 +104,34 @@ void quorl_socket::Ocr::answerText() const
     if (!QuorlGlobal_SaveOcr(libraryText(file), 0))
         ENGINE_LOG << "OCR PDF not written:" << file;
     QuorlGlobal_DestroyString(text);
+}
+
+// Recognises an image file with the face and OCR library, which gets the path as
+// the page wrote it. A build that lacks the recognition call cannot recognise, so
+// the page hears the same as without a device.
+HandlerEnd quorl_socket::recogniseImageFile(const Request &request)
+{
+    if (request.type2.isEmpty())
+        return HandlerEnd::Finished;
+    VorlixLibrary vorlix;
+    if (!vorlix.isLoaded()) {
+        emit s_sendPrintInfo(QStringLiteral("VLBaseOCRD_initFail"));
+        return HandlerEnd::Finished;
+    }
+    const auto deviceCount = vorlix.resolve<VLGetDevCountFunction>("VLGetDevCount");
+    const auto ocrResult = vorlix.resolve<VLGetOcrResultFunction>("VLGetOcrResult");
+    if (!deviceCount || deviceCount() <= 0 || !ocrResult) {
+        emit s_sendPrintInfo(QStringLiteral("VLBaseOCRD_initFail"));
+        return HandlerEnd::Finished;
+    }
+    char16_t *text = ocrResult(libraryText(request.type2));
+    const QString recognised = libraryString(text);
+    emit s_sendPrintInfo(recognised.isEmpty() ? QStringLiteral("VLBaseOCRD_fail")
+                                              : QStringLiteral("VLBaseOCR_success:") + recognised);
+    const auto releaseText = vorlix.resolve<VLReleaseStringFunction>("VLReleaseString");
+    if (text && releaseText)
+        releaseText(text);
+    return HandlerEnd::Finished;
 }
 
 // Reads the fields of a template file from the primary video's current frame and

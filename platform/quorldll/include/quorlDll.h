@@ -324,6 +324,16 @@ QUORL_API int QUORL_CALL QuorlVideo_DisableAddText(QuorlVideo video);
 QUORL_API int QUORL_CALL QuorlImage_DrawText(QuorlImage image, QuorlFont font, int x, int y, const char16_t *text,
                                             int color, int option);
 
+/* Fingerprint reader (after QuorlGlobal_InitBiokey). A running feature or template capture takes
+ * the next finger laid on the reader and calls back once from the reader's thread (event 8 a
+ * feature, 4 a template); the capture then ends. The image of the last finger and the data of the
+ * last feature and template are new handles of the caller, or null when there is none. The verify
+ * score is above 0 for a match. */
+QUORL_API QuorlImage QUORL_CALL QuorlGlobal_GetBiokeyImage(void);
+QUORL_API QuorlMemory QUORL_CALL QuorlGlobal_GetBiokeyFeatureData(void);
+QUORL_API QuorlMemory QUORL_CALL QuorlGlobal_GetBiokeyTemplateData(void);
+QUORL_API int QUORL_CALL QuorlGlobal_BiokeyVerify(QuorlMemory templ, QuorlMemory feature);
+
 #ifdef __cplusplus
 }
 #endif

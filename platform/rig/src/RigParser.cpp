@@ -434,6 +434,23 @@ RigFaceLibrary toFaceLibrary(const QJsonValue &value)
     return library;
 }
 
+RigFingerprint toFingerprint(const QJsonValue &value)
+{
+    const QJsonObject object = toObject(value, QStringLiteral("fingerprint"));
+    RigFingerprint reader;
+    const QJsonValue finger = object[QLatin1String("finger")];
+    if (!finger.isUndefined() && !finger.isNull())
+        reader.finger = QJsonDocument(QJsonArray{finger}).toJson(QJsonDocument::Compact);
+    if (object.contains(QLatin1String("image"))) {
+        if (!object[QLatin1String("image")].isBool())
+            fail(QStringLiteral("fingerprint.image"), "true or false");
+        reader.image = object[QLatin1String("image")].toBool();
+    }
+    if (object.contains(QLatin1String("score")))
+        reader.score = toInt(object[QLatin1String("score")], QStringLiteral("fingerprint.score"));
+    return reader;
+}
+
 RigState toRig(const QJsonObject &root)
 {
     RigState rig = builtInRig();
@@ -471,6 +488,8 @@ RigState toRig(const QJsonObject &root)
         rig.signatureControl = toSignatureControl(root[QLatin1String("signatureControl")]);
     if (root.contains(QLatin1String("faceLibrary")))
         rig.faceLibrary = toFaceLibrary(root[QLatin1String("faceLibrary")]);
+    if (root.contains(QLatin1String("fingerprint")))
+        rig.fingerprint = toFingerprint(root[QLatin1String("fingerprint")]);
     return rig;
 }
 

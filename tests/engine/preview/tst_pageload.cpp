@@ -34,37 +34,50 @@ QStringList tagged(const QString &tag, const QStringList &entries)
 const QStringList primaryResolutions{"640 * 480", "2592 * 1944", "3264 * 2448", "1920 * 1080"};
 const QStringList secondaryResolutions{"2592 * 1944", "1920 * 1080", "1280 * 960", "640 * 480"};
 
+// What a slot ("pri" or "sub") tells of a camera: its media types in the given order, then
+// its resolutions.
+QStringList listing(const QString &slot, const QStringList &mediaTypes, const QStringList &resolutions)
+{
+    return tagged(slot + "Model:", mediaTypes) + tagged(slot + "Resolution:", resolutions);
+}
+
+// Opening a camera lists the media types as the camera does; a replay tells the stored lists, MJPG first.
+const QStringList openedTypes{"YUY2", "MJPG"};
+const QStringList replayedTypes{"MJPG", "YUY2"};
+
+// The secondary slot lists up to the first resolution of at most 1280 x 960.
+const QStringList secondarySlotResolutions = secondaryResolutions.mid(0, 3);
+
 // What opening each rig camera replies, in the slot it opens in.
 QStringList primaryListing()
 {
-    return QStringList{"priModel:YUY2", "priModel:MJPG"} + tagged("priResolution:", primaryResolutions);
+    return listing("pri", openedTypes, primaryResolutions);
 }
 
 QStringList secondaryInPrimaryListing()
 {
-    return QStringList{"priModel:YUY2", "priModel:MJPG"} + tagged("priResolution:", secondaryResolutions);
+    return listing("pri", openedTypes, secondaryResolutions);
 }
 
-// The secondary slot lists up to the first resolution of at most 1280 x 960.
 QStringList secondaryListing()
 {
-    return QStringList{"subModel:YUY2", "subModel:MJPG"} + tagged("subResolution:", secondaryResolutions.mid(0, 3));
+    return listing("sub", openedTypes, secondarySlotResolutions);
 }
 
-// What a replay tells of an open camera: the stored lists, MJPG first.
+// What a replay tells of an open camera.
 QStringList primaryReplay()
 {
-    return QStringList{"priModel:MJPG", "priModel:YUY2"} + tagged("priResolution:", primaryResolutions);
+    return listing("pri", replayedTypes, primaryResolutions);
 }
 
 QStringList secondaryInPrimaryReplay()
 {
-    return QStringList{"priModel:MJPG", "priModel:YUY2"} + tagged("priResolution:", secondaryResolutions);
+    return listing("pri", replayedTypes, secondaryResolutions);
 }
 
 QStringList secondaryReplay()
 {
-    return QStringList{"subModel:MJPG", "subModel:YUY2"} + tagged("subResolution:", secondaryResolutions.mid(0, 3));
+    return listing("sub", replayedTypes, secondarySlotResolutions);
 }
 
 QJsonArray twoCameras()

@@ -26,6 +26,21 @@ bool recordingStarted(const CameraRig &rig)
     return !traceCalls(rig, {"QuorlGlobal_VideoCapStart"}).isEmpty();
 }
 
+// Opens the counter on a terminal service that answers the start after 1.5 s, starts the primary
+// order recording and sends the page's `action` while the start waits; true once both answered.
+bool actionWhileTheStartWaits(UploadCounter &counter, const QString &action)
+{
+    counter.server.setAnswer(startOrderPath(), TerminalServer::json(R"({"code":0,"data":"A1"})", 1500));
+    if (!counter.open())
+        return false;
+    PageClient &page = *counter.page;
+    const int start = page.invoke("get_actionType", {"startUploadVideoPri"});
+    if (!counter.server.waitForRequests(startOrderPath(), 1))
+        return false;
+    const int other = page.invoke("get_actionType", {action});
+    return page.waitForResponse(start, 30000) && page.waitForResponse(other, 30000);
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(TerminalServer::Answer)
@@ -389,18 +404,11 @@ void TerminalUploadsTest::twoUploadsInFlightKeepTheirOwnBodies()
 void TerminalUploadsTest::aSecondStartWhileWaitingIsRefused()
 {
     UploadCounter counter;
-    counter.server.setAnswer(startOrderPath(), TerminalServer::json(R"({"code":0,"data":"A1"})", 1500));
-    QVERIFY(counter.open());
-    PageClient &page = *counter.page;
-    const int first = page.invoke("get_actionType", {"startUploadVideoPri"});
-    QVERIFY(counter.server.waitForRequests(startOrderPath(), 1));
-    const int second = page.invoke("get_actionType", {"startUploadVideoPri"});
-    QVERIFY(page.waitForResponse(first, 30000));
-    QVERIFY(page.waitForResponse(second, 30000));
+    QVERIFY(actionWhileTheStartWaits(counter, "startUploadVideoPri"));
     QVERIFY(counter.action("getVersion"));
 
     QCOMPARE(counter.server.requests(startOrderPath()).size(), 1);
-    QCOMPARE(replies(page).filter("startUploadVideoPri_success:").size(), 1);
+    QCOMPARE(replies(*counter.page).filter("startUploadVideoPri_success:").size(), 1);
     QCOMPARE(traceCalls(counter.rig, {"QuorlGlobal_VideoCapStart"}).size(), 1);
     QVERIFY(counter.stopCleanly());
 }
@@ -410,16 +418,9 @@ void TerminalUploadsTest::aSecondStartWhileWaitingIsRefused()
 void TerminalUploadsTest::aPageCloseDuringTheWaitIsNotUndone()
 {
     UploadCounter counter;
-    counter.server.setAnswer(startOrderPath(), TerminalServer::json(R"({"code":0,"data":"A1"})", 1500));
-    QVERIFY(counter.open());
-    PageClient &page = *counter.page;
-    const int start = page.invoke("get_actionType", {"startUploadVideoPri"});
-    QVERIFY(counter.server.waitForRequests(startOrderPath(), 1));
-    const int close = page.invoke("get_actionType", {"closeSignal"});
-    QVERIFY(page.waitForResponse(start, 30000));
-    QVERIFY(page.waitForResponse(close, 30000));
+    QVERIFY(actionWhileTheStartWaits(counter, "closeSignal"));
 
-    QCOMPARE(replies(page), QStringList());
+    QCOMPARE(replies(*counter.page), QStringList());
     QVERIFY(!recordingStarted(counter.rig));
     QCOMPARE(counter.server.requests(stopOrderPath()).size(), 1);
     // The camera was left free: the next page's start asks for a new order.

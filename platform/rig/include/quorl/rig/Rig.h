@@ -159,6 +159,13 @@ struct RigFaceLibrary {
     QString ocrText = QStringLiteral("OCR TEXT");  // VLGetOcrResult for a readable image
 };
 
+// The fingerprint reader: the finger on it and the score of a verification.
+struct RigFingerprint {
+    QByteArray finger;  // compact JSON of the finger entry: a change is a new finger; empty: none
+    bool image = true;  // false: a capture gives no image
+    int score = 60;     // QuorlGlobal_BiokeyVerify
+};
+
 struct FailureSwitch {
     bool always = false;
     QVector<int> cameras;
@@ -180,6 +187,7 @@ struct RigState {
     std::optional<RigHidPresses> hidPresses;
     RigSignatureControl signatureControl;
     RigFaceLibrary faceLibrary;
+    RigFingerprint fingerprint;
 
     const RigCamera *camera(int index) const;
     // camera < 0: the call concerns no camera, so only an `always` switch applies.
