@@ -166,6 +166,7 @@ HandlerEnd quorl_socket::pageClosing(const Request &)
 
     stopIdCardDiscern();
     stopCardReader();
+    stopMagneticReader();
 
     blendStep = 0;
     idDiscernRunning = false;
@@ -219,6 +220,7 @@ void quorl_socket::on_timerout()
 
     stopIdCardDiscern();
     stopCardReader();
+    stopMagneticReader();
 
     irDevIndex = -1;
     blendStep = 0;
@@ -238,39 +240,3 @@ void quorl_socket::on_timerout()
     ENGINE_LOG << ":done";
 }
 
-void quorl_socket::stopIdCardDiscern()
-{
-    if (!idDiscernRunning)
-        return;
-    QuorlGlobal_StopIdCardDiscern();
-    idDiscernRunning = false;
-    QuorlGlobal_DeinitIdCard();
-}
-
-// At exit the ID card and magnetic card layers are let go whether or not they ran.
-void quorl_socket::deinitIdCard()
-{
-    if (idDiscernRunning) {
-        QuorlGlobal_StopIdCardDiscern();
-        idDiscernRunning = false;
-    }
-    QuorlGlobal_DeinitIdCard();
-}
-
-void quorl_socket::deinitMagneticCard()
-{
-    if (magCardRunning) {
-        QuorlGlobal_MagneticCardReaderStop();
-        magCardRunning = false;
-    }
-    QuorlGlobal_DeinitMagneticCard();
-}
-
-void quorl_socket::stopCardReader()
-{
-    if (!readerRunning)
-        return;
-    jxrReaderStop();
-    readerRunning = false;
-    jxrDeinitReader();
-}

@@ -103,12 +103,42 @@ public slots:
 private:
     struct LifeCycle;
     HandlerEnd pageClosing(const Request &request);
-    // Stop helpers of concerns that have no file yet; each moves to its
-    // concern's file and block when that concern is built.
+
+    // ---- ID card reading (quorl_socket_idcard.cpp)
+private:
+    struct IdCard;
+    HandlerEnd startIdCard(const Request &request);
+    HandlerEnd stopIdCard(const Request &request);
+    HandlerEnd singleReadIdCard(const Request &request);
+    HandlerEnd singleReadIdCard2(const Request &request);
+    HandlerEnd getIdcardImage(const Request &request);
+    // Also the face comparison's source of an ID photo when none is stored.
+    void readIdCardInfo();
+    void readIdCardInfo2();
     void stopIdCardDiscern();
     void deinitIdCard();
+
+    // ---- IC and social-security cards (quorl_socket_iccard.cpp)
+private:
+    struct IcCard;
+    HandlerEnd startIcCard(const Request &request);
+    HandlerEnd stopIcCard(const Request &request);
+    HandlerEnd singleReadIcCard(const Request &request);
+    void readIcCardInfo();
     void stopCardReader();
+
+    // ---- Magnetic stripe cards (quorl_socket_magcard.cpp)
+private:
+    struct MagCard;
+    HandlerEnd startMagCard(const Request &request);
+    HandlerEnd stopMagCard(const Request &request);
+    void stopMagneticReader();
     void deinitMagneticCard();
+
+    // ---- Barcodes from the primary camera (quorl_socket_barcode.cpp)
+private:
+    HandlerEnd singleReadBarcode(const Request &request);
+    void readBarcodeInfo();
 
     // ---- Page load and device enumeration (quorl_socket_pageload.cpp)
 public slots:
@@ -176,6 +206,10 @@ private:
     HandlerEnd stopBiokeyTemplate(const Request &request);
     HandlerEnd biokeyVerify(const Request &request);
     void stopBiokey();
+
+    // ---- Face comparison and liveness (quorl_socket_face.cpp)
+private:
+    HandlerEnd vlBaseImageMatching(const Request &request);
 
     // ---- Stills and capture settings (quorl_socket_stills.cpp)
 public slots:

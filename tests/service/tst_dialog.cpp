@@ -80,8 +80,9 @@ void DialogTest::echoesEveryRequest_data()
                                 << QStringList{"primaryDev_:cam"};
     QTest::newRow("photoBtnClicked") << "photoBtnClicked" << QStringList{"subDev_"} << "send_photoBtnClicked"
                                      << QStringList{"subDev_"};
-    QTest::newRow("get_actionType") << "get_actionType" << QStringList{"singleReadIDCard"} << "send_actionType"
-                                    << QStringList{"singleReadIDCard"};
+    // An action that answers nothing when no reader runs.
+    QTest::newRow("get_actionType") << "get_actionType" << QStringList{"StopICCard"} << "send_actionType"
+                                    << QStringList{"StopICCard"};
     QTest::newRow("get_functionTypes four") << "get_functionTypes" << QStringList{"priRecord", "/tmp/a.mp4", "1", "x"}
                                             << "send_functionTypes" << QStringList{"priRecord", "/tmp/a.mp4", "1", "x"};
     QTest::newRow("get_functionTypes one") << "get_functionTypes" << QStringList{"closeSignal"} << "send_functionTypes"

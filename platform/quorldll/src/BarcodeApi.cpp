@@ -16,7 +16,8 @@ using rig::trace::number;
 
 namespace {
 
-struct Decoder {
+struct Decoder
+{
     std::mutex mutex;
     bool open = false;
     QStringList lastCodes;

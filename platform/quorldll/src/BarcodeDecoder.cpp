@@ -20,7 +20,8 @@ std::pair<int, int> originOf(const zbar_symbol_t *symbol)
     std::pair<int, int> origin{INT_MAX, INT_MAX};
     const unsigned points = zbar_symbol_get_loc_size(symbol);
     for (unsigned i = 0; i < points; ++i)
-        origin = std::min(origin, std::pair<int, int>(zbar_symbol_get_loc_x(symbol, i), zbar_symbol_get_loc_y(symbol, i)));
+        origin =
+            std::min(origin, std::pair<int, int>(zbar_symbol_get_loc_x(symbol, i), zbar_symbol_get_loc_y(symbol, i)));
     return origin;
 }
 
@@ -37,8 +38,8 @@ QStringList decodeBarcodes(const QImage &image)
     for (int y = 0; y < height; ++y)
         std::copy_n(gray.constScanLine(y), width, pixels.data() + y * width);
 
-    const std::unique_ptr<zbar_image_scanner_t, void (*)(zbar_image_scanner_t *)> scanner(
-        zbar_image_scanner_create(), zbar_image_scanner_destroy);
+    const std::unique_ptr<zbar_image_scanner_t, void (*)(zbar_image_scanner_t *)> scanner(zbar_image_scanner_create(),
+                                                                                          zbar_image_scanner_destroy);
     const std::unique_ptr<zbar_image_t, void (*)(zbar_image_t *)> frame(zbar_image_create(), zbar_image_destroy);
     zbar_image_scanner_set_config(scanner.get(), ZBAR_NONE, ZBAR_CFG_ENABLE, 1);
     zbar_image_set_format(frame.get(), zbar_fourcc('Y', '8', '0', '0'));
@@ -50,12 +51,11 @@ QStringList decodeBarcodes(const QImage &image)
     std::vector<std::pair<std::pair<int, int>, QString>> found;
     for (const zbar_symbol_t *symbol = zbar_image_first_symbol(frame.get()); symbol;
          symbol = zbar_symbol_next(symbol)) {
-        const QString text = QString::fromUtf8(zbar_symbol_get_data(symbol),
-                                               static_cast<int>(zbar_symbol_get_data_length(symbol)));
+        const QString text =
+            QString::fromUtf8(zbar_symbol_get_data(symbol), static_cast<int>(zbar_symbol_get_data_length(symbol)));
         found.emplace_back(originOf(symbol), text);
     }
-    std::stable_sort(found.begin(), found.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::stable_sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     QStringList texts;
     for (const auto &entry : found)
         texts << entry.second;

@@ -35,8 +35,8 @@ QImage symbolImage(const rig::RigBarcode &barcode)
     if (symbol->symbology == BARCODE_QRCODE)
         symbol->eci = 26;  // the text's bytes as UTF-8, so a decoder needs no guess
     const QByteArray text = barcode.text.toUtf8();
-    if (ZBarcode_Encode_and_Buffer(symbol.get(), reinterpret_cast<const unsigned char *>(text.constData()),
-                                   text.size(), 0)
+    if (ZBarcode_Encode_and_Buffer(symbol.get(), reinterpret_cast<const unsigned char *>(text.constData()), text.size(),
+                                   0)
             >= ZINT_ERROR
         || !symbol->bitmap)
         return {};
@@ -60,8 +60,7 @@ void drawBarcodes(QImage &frame, const QVector<rig::RigBarcode> &barcodes, int c
 {
     if (barcodes.isEmpty())
         return;
-    const QRect area(cell, frame.height() / 2 + 2 * cell, frame.width() - 2 * cell,
-                     frame.height() / 2 - 3 * cell);
+    const QRect area(cell, frame.height() / 2 + 2 * cell, frame.width() - 2 * cell, frame.height() / 2 - 3 * cell);
     const int slotWidth = area.width() / barcodes.size();
     QPainter painter(&frame);
     for (int i = 0; i < barcodes.size(); ++i) {

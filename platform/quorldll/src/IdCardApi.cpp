@@ -73,7 +73,8 @@ QUORL_API QuorlImage QUORL_CALL QuorlGlobal_GetIdCardImage(int kind)
 
 QUORL_API int QUORL_CALL QuorlGlobal_DiscernIdCard(QuorlEventCallback callback, void *user)
 {
-    Call call("QuorlGlobal_DiscernIdCard", {rig::trace::callback(callback != nullptr) + ", " + rig::trace::pointer(user)});
+    Call call("QuorlGlobal_DiscernIdCard",
+              {rig::trace::callback(callback != nullptr) + ", " + rig::trace::pointer(user)});
     if (!callback || failing(call))
         return call.answer(0);
     return call.answer(rig::IdCardReader::instance().startDiscern(callback, user) ? 1 : 0);

@@ -14,8 +14,23 @@ const QSize kPhotoSize(102, 126);
 const QColor kCardColor(236, 240, 244);
 const QColor kInkColor(40, 40, 40);
 
-enum Field { Name, Gender, Nationality, BirthYear, BirthMonth, BirthDay, Address, IdNumber, VisaOffice,
-             ValidStartYear, ValidStartMonth, ValidStartDay, ValidEndYear, ValidEndMonth, ValidEndDay };
+enum Field {
+    Name,
+    Gender,
+    Nationality,
+    BirthYear,
+    BirthMonth,
+    BirthDay,
+    Address,
+    IdNumber,
+    VisaOffice,
+    ValidStartYear,
+    ValidStartMonth,
+    ValidStartDay,
+    ValidEndYear,
+    ValidEndMonth,
+    ValidEndDay
+};
 
 QString field(const rig::RigIdCard &card, Field index)
 {
@@ -101,8 +116,8 @@ QImage back(const rig::RigIdCard &card)
 // Two sides in one image, the second below (vertical) or to the right of the first.
 QImage pair(const QImage &first, const QImage &second, bool vertical)
 {
-    const QSize size = vertical ? QSize(kSideSize.width(), 2 * kSideSize.height())
-                                : QSize(2 * kSideSize.width(), kSideSize.height());
+    const QSize size =
+        vertical ? QSize(kSideSize.width(), 2 * kSideSize.height()) : QSize(2 * kSideSize.width(), kSideSize.height());
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);

@@ -13,7 +13,8 @@ namespace quorl::dll {
 
 // The magnetic stripe reader on the rig: open or closed, and while started its own thread reports
 // each new swipe once. A swipe stays known, so it is reported once only, whenever a reader runs.
-class MagneticReader {
+class MagneticReader
+{
 public:
     static MagneticReader &instance();
 

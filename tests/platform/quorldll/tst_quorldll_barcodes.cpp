@@ -17,11 +17,11 @@ QJsonObject code(const QString &type, const QString &text)
 // Camera 0 carries the codes, camera 1 none.
 QJsonObject rigWithCodes(const QJsonArray &codes, QSize size = {640, 480})
 {
-    QJsonObject withCodes = camera(QStringLiteral("codes"), 1, QStringLiteral("#3050c8"),
-                                   resolutions(QStringLiteral("MJPG"), {size}));
+    QJsonObject withCodes =
+        camera(QStringLiteral("codes"), 1, QStringLiteral("#3050c8"), resolutions(QStringLiteral("MJPG"), {size}));
     withCodes[QStringLiteral("barcodes")] = codes;
-    const QJsonObject plain = camera(QStringLiteral("plain"), 2, QStringLiteral("#30a050"),
-                                     resolutions(QStringLiteral("MJPG"), {size}));
+    const QJsonObject plain =
+        camera(QStringLiteral("plain"), 2, QStringLiteral("#30a050"), resolutions(QStringLiteral("MJPG"), {size}));
     return {{QStringLiteral("cameras"), QJsonArray{withCodes, plain}}};
 }
 
@@ -43,7 +43,8 @@ QStringList decodeStillOf(int cameraIndex)
 
 }  // namespace
 
-class TestQuorlDllBarcodes : public CameraTestCase {
+class TestQuorlDllBarcodes : public CameraTestCase
+{
     Q_OBJECT
 
 private slots:
@@ -54,10 +55,10 @@ private slots:
         QTest::addColumn<QStringList>("found");
         QTest::newRow("qr") << QJsonArray{code("qr", "AB")} << 0 << QStringList{"AB"};
         QTest::newRow("code 128") << QJsonArray{code("code128", "12345")} << 0 << QStringList{"12345"};
-        QTest::newRow("ean-13 with its check digit") << QJsonArray{code("ean13", "590123412345")} << 0
-                                                     << QStringList{"5901234123457"};
-        QTest::newRow("two codes, left to right") << QJsonArray{code("qr", "AB"), code("code128", "12")} << 0
-                                                  << QStringList{"AB", "12"};
+        QTest::newRow("ean-13 with its check digit")
+            << QJsonArray{code("ean13", "590123412345")} << 0 << QStringList{"5901234123457"};
+        QTest::newRow("two codes, left to right")
+            << QJsonArray{code("qr", "AB"), code("code128", "12")} << 0 << QStringList{"AB", "12"};
         QTest::newRow("chinese text in a qr code") << QJsonArray{code("qr", "柜台 7")} << 0 << QStringList{"柜台 7"};
         QTest::newRow("codes on another camera") << QJsonArray{code("qr", "AB")} << 1 << QStringList{"none"};
         QTest::newRow("no code") << QJsonArray{} << 0 << QStringList{"none"};

@@ -12,12 +12,14 @@ using platformtest::Bench;
 
 namespace {
 
-struct EventCallbacks : platformtest::EventLog<int> {
+struct EventCallbacks : platformtest::EventLog<int>
+{
     static void QUORL_CALL onEvent(int event, void *user) { static_cast<EventCallbacks *>(user)->add(event); }
 };
 
-const QStringList cardFields = {"张三", "男", "汉", "1980", "01", "02", "北京市东城区 某街1号", "110101198001020034",
-                                "北京市公安局东城分局", "2015", "03", "04", "2035", "03", "04"};
+const QStringList cardFields = {
+    "张三", "男", "汉", "1980", "01", "02", "北京市东城区 某街1号", "110101198001020034", "北京市公安局东城分局",
+    "2015", "03", "04", "2035", "03", "04"};
 
 QJsonObject idCard(const QStringList &fields, const QString &photo = QStringLiteral("#c08060"))
 {
@@ -57,7 +59,8 @@ QImage imageOf(QuorlImage image)
 
 }  // namespace
 
-class TestQuorlDllCardReaders : public CameraTestCase {
+class TestQuorlDllCardReaders : public CameraTestCase
+{
     Q_OBJECT
 
 private slots:

@@ -10,7 +10,8 @@
 // same device, so both stand-ins share this one object (the reader layer stops its discern).
 namespace quorl::rig {
 
-class IdCardReader {
+class IdCardReader
+{
 public:
     // (event, user): event 1, a card was read and its fields and images can be fetched.
     using Callback = void (*)(int event, void *user);
