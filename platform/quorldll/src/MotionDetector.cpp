@@ -89,8 +89,10 @@ void MotionDetector::detect(std::unique_lock<std::mutex> &lock)
     m_seen = rig->motion->identity;
     const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(rig->motion->latencyMs);
     for (const auto &[video, registration] : m_videos) {
-        if (rig->motion->camera < 0 || rig->motion->camera == registration.camera)
+        if (rig->motion->camera < 0 || rig->motion->camera == registration.camera) {
             m_pending.push_back(Event{video, registration, due});
+            rig::trace::write("motion detected(" + nameOf(video) + ")");
+        }
     }
 }
 

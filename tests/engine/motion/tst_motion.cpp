@@ -157,6 +157,7 @@ void MotionTest::eventOfAVideoGoneIsDropped()
 
     rig.write(motionCameras(), motion(1, 1000));
     QVERIFY(rig.waitForRigLoaded());
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.traceLines().filter(QStringLiteral("motion detected(")).isEmpty(), 5000);
     QVERIFY(page->call(method, {argument}));
     QCOMPARE(rig.openedVideos().size(), videosBefore + videosAfter);
     QTRY_COMPARE_WITH_TIMEOUT(motionCallbacks(rig), 1, 5000);

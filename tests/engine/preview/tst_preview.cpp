@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
+
 // Live videos, their preview frames, switching, closing, face snapshots and liveness.
 class PreviewTest : public QObject
 {
@@ -336,7 +338,17 @@ void PreviewTest::liveness()
 
     page->clearSignals();
     QVERIFY(page->call("get_actionType", {"stopLive"}));
-    QCOMPARE(replies(*page), QStringList{"stopLive_success"});
+    // A detection the library made before the stop may still be on its way to the
+    // page; nothing is detected after the stop.
+    QStringList stopReplies = replies(*page);
+    stopReplies.erase(std::remove_if(stopReplies.begin(), stopReplies.end(),
+                                     [](const QString &reply) { return reply.startsWith(QLatin1String("liveCallback_")); }),
+                      stopReplies.end());
+    QCOMPARE(stopReplies, QStringList{"stopLive_success"});
+    const QStringList trace = rig.traceLines();
+    const int stopAt = trace.lastIndexOf(QRegularExpression(QStringLiteral(".*QuorlGlobal_StopDetectFaceLive.*")));
+    QVERIFY(stopAt >= 0);
+    QVERIFY(trace.mid(stopAt).filter(QStringLiteral("callback liveness")).isEmpty());
     QVERIFY(rig.stop());
     QCOMPARE(rig.traceErrors(), QStringList());
 }
