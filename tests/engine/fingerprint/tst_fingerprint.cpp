@@ -301,18 +301,22 @@ void FingerprintTest::verify_data()
     QTest::addColumn<QString>("pendingName");
     QTest::addColumn<QString>("reply");
     QTest::addColumn<QStringList>("files");
+    QTest::addColumn<bool>("writable");
     QTest::newRow("no feature") << false << true << 60 << ""
-                                << "not find BiokeyFeature!" << QStringList();
+                                << "not find BiokeyFeature!" << QStringList() << true;
     QTest::newRow("no template") << true << false << 60 << ""
-                                 << "not find BiokeyTemplate!" << QStringList();
+                                 << "not find BiokeyTemplate!" << QStringList() << true;
     QTest::newRow("score 0") << true << true << 0 << ""
-                             << "BiokeyVerify_failed" << QStringList();
+                             << "BiokeyVerify_failed" << QStringList() << true;
     QTest::newRow("score -1") << true << true << -1 << ""
-                              << "BiokeyVerify_failed" << QStringList();
+                              << "BiokeyVerify_failed" << QStringList() << true;
     QTest::newRow("score 1") << true << true << 1 << ""
-                             << "BiokeyVerify_success:1" << QStringList{"BiokeyFea.dat", "BiokeyTem.dat"};
+                             << "BiokeyVerify_success:1" << QStringList{"BiokeyFea.dat", "BiokeyTem.dat"} << true;
     QTest::newRow("named") << true << true << 75 << "abc"
-                           << "BiokeyVerify_success:75" << QStringList{"abcFea.dat", "abcTem.dat"};
+                           << "BiokeyVerify_success:75" << QStringList{"abcFea.dat", "abcTem.dat"} << true;
+    // The reply names no file, so a folder that cannot be written changes nothing the page sees.
+    QTest::newRow("folder not writable") << true << true << 75 << ""
+                                         << "BiokeyVerify_success:75" << QStringList() << false;
 }
 
 void FingerprintTest::verify()
@@ -323,9 +327,10 @@ void FingerprintTest::verify()
     QFETCH(QString, pendingName);
     QFETCH(QString, reply);
     QFETCH(QStringList, files);
+    QFETCH(bool, writable);
 
     CameraRig rig(stillCameras());
-    auto page = openCounter(rig);
+    auto page = openCounter(rig, writable ? QString() : QStringLiteral("/proc/finger"));
     QVERIFY(page);
     int finger = 0;
     for (const auto &[wanted, action] :
