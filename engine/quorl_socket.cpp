@@ -92,6 +92,8 @@ quorl_socket::~quorl_socket()
     delete closeTimer;
     closeTimer = nullptr;
 
+    stopRatingWindow();
+
     stopHidButtons();
     stopMotionDetection();
     // The fingerprint reader calls back into the engine from its own thread.
@@ -151,6 +153,7 @@ HandlerEnd quorl_socket::pageClosing(const Request &)
 {
     stopMotionDetection();
     stopHidButtons();
+    stopRatingWindow();
 
     ++pageCloses;
     stopRecording(priVideoCap);

@@ -335,6 +335,8 @@ private:
 
     // ---- Tray menu, start-at-login and exit (quorl_socket_tray.cpp)
 public slots:
+    void onBtnsClicked();
+    void iconIsActived(QSystemTrayIcon::ActivationReason reason);
     void appSelf_starting(bool on);
     void appSelfSatrt();
     void appSelfstart_end();
@@ -342,6 +344,12 @@ public slots:
 
 private:
     void creatSystemTray();
+
+    // ---- The customer's rating window on the second screen (quorl_socket_rating.cpp)
+private:
+    HandlerEnd showPingjiaWgt(const Request &request);
+    HandlerEnd hidePingjiaWgt(const Request &request);
+    void stopRatingWindow();
 
     // ---- The members every concern shares
 private:

@@ -5,6 +5,7 @@
 #include "enginelog.h"
 #include "serviceexit.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCoreApplication>
 #include <QIcon>
@@ -31,8 +32,40 @@ void quorl_socket::creatSystemTray()
 
     trayIcon = new QSystemTrayIcon(QIcon(QCoreApplication::applicationDirPath() + QStringLiteral("/aphoto.png")), this);
     trayIcon->setToolTip(QStringLiteral("跨浏览器服务程序"));
+    connect(trayIcon, SIGNAL(activated(QSystemTrayIcon::ActivationReason)), this,
+            SLOT(iconIsActived(QSystemTrayIcon::ActivationReason)));
     trayIcon->setContextMenu(trayMenu);
     trayIcon->show();
+    // Without a tray the service runs on unseen; SIGTERM still takes the exit entry's path.
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        ENGINE_LOG << "no system tray: the service runs without its icon";
+}
+
+void quorl_socket::iconIsActived(QSystemTrayIcon::ActivationReason reason)
+{
+    ENGINE_LOG;
+    if (reason == QSystemTrayIcon::DoubleClick)
+        showNormal();
+}
+
+// No button carries these names and nothing connects this slot; kept for the buttons a form may add.
+void quorl_socket::onBtnsClicked()
+{
+    auto *button = qobject_cast<QAbstractButton *>(sender());
+    if (!button)
+        return;
+    button->setChecked(true);
+    const QString name = button->objectName();
+    if (name == QLatin1String("btn_open"))
+        htmlLoaded(QStringLiteral("two"));
+    else if (name == QLatin1String("btn_close"))
+        getActionType(QStringLiteral("closeSignal"));
+    else if (name == QLatin1String("btn_luxiangPri"))
+        getActionType(QStringLiteral("startUploadVideoPri"));
+    else if (name == QLatin1String("btn_tingzhiPri"))
+        getActionType(QStringLiteral("stopPriRecord"));
+    else if (name == QLatin1String("btn_scan"))
+        getActionType(QStringLiteral("uploadImagefiles"));
 }
 
 void quorl_socket::appSelf_starting(bool on)

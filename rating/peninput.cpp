@@ -126,7 +126,7 @@ PenInput::~PenInput()
     m_poller->wake.notify_all();
     if (m_poller->finished.wait_for(std::chrono::milliseconds(stopTimeoutMs)) != std::future_status::ready) {
         // The pad never came back: leave the thread and the library to it rather than hang the window.
-        qWarning() << "pen pad: polling thread still in the pad after" << stopTimeoutMs << "ms; left running";
+        qInfo() << "pen pad: polling thread still in the pad after" << stopTimeoutMs << "ms; left running";
         m_poller->thread.detach();
         return;
     }
