@@ -7,8 +7,7 @@
 // The engine's entry, exit and status lines: source file name, line, qualified
 // method name, then the caller's items (text values quoted by the debug stream,
 // which also escapes line breaks, so page text never starts a log line of its own).
-#define ENGINE_LOG \
-    qDebug() << engineSourceName(__FILE__) << __LINE__ << engineMethodName(Q_FUNC_INFO).constData()
+#define ENGINE_LOG qDebug() << engineSourceName(__FILE__) << __LINE__ << engineMethodName(Q_FUNC_INFO).constData()
 
 constexpr const char *engineSourceName(const char *path)
 {

@@ -239,4 +239,3 @@ void quorl_socket::on_timerout()
     closeTimer->stop();
     ENGINE_LOG << ":done";
 }
-

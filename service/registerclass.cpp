@@ -13,7 +13,7 @@ const QString kFingerinfoSavePath = QStringLiteral("set_fingerinfoSavePath:");
 // Pages match this reply tag as it is spelt.
 const QString kFingerinfoReply = QStringLiteral("set_figerinfoSavePath:");
 const QString kCreatePathFail = QStringLiteral("set_savePath:createPathFail");
-} // namespace
+}  // namespace
 
 registerClass::registerClass(QObject *parent)
     : QObject(parent)

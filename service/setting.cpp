@@ -42,7 +42,7 @@ QString orDefault(const QString &value, const QString &fallback)
     return value.isEmpty() ? fallback : value;
 }
 
-} // namespace
+}  // namespace
 
 setting::setting(QWidget *parent)
     : QWidget(parent)

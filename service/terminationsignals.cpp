@@ -22,7 +22,7 @@ extern "C" void onTerminationSignal(int signalNumber)
     errno = savedErrno;
 }
 
-} // namespace
+}  // namespace
 
 TerminationSignals::TerminationSignals(QObject *parent)
     : QObject(parent)

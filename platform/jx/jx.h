@@ -17,12 +17,7 @@ extern "C" {
 typedef struct JxImage JxImage;
 typedef struct JxBitmap* HBITMAP;
 
-enum JxImageProperty {
-  JX_IMAGE_WIDTH = 1,
-  JX_IMAGE_HEIGHT = 2,
-  JX_IMAGE_CHANNELS = 3,
-  JX_IMAGE_BYTES_PER_ROW = 4
-};
+enum JxImageProperty { JX_IMAGE_WIDTH = 1, JX_IMAGE_HEIGHT = 2, JX_IMAGE_CHANNELS = 3, JX_IMAGE_BYTES_PER_ROW = 4 };
 
 // Appends one line to today's plug-in log. Callers never pass personal data
 // in the clear. Returns 0, or -1 when the line could not be written.
@@ -33,8 +28,7 @@ JX_API int jxWriteInfo(int level, const char* format, ...) __attribute__((format
 JX_API JxImage* jxLoadImage(const char* path, int flags);
 // A one- or three-channel image of size {width, height} copied from `pixels`
 // whose rows are `bytesPerRow` apart; null on bad arguments. `flags` is reserved (1).
-JX_API JxImage* jxCreateImage(const int* size, int channels, const unsigned char* pixels, int bytesPerRow,
-                              int flags);
+JX_API JxImage* jxCreateImage(const int* size, int channels, const unsigned char* pixels, int bytesPerRow, int flags);
 // One of JxImageProperty, or -1 for a null image or an unknown id.
 JX_API int jxGetImageProperty(const JxImage* image, int id);
 // The first row of pixels, writable in place; null for a null image.

@@ -13,16 +13,14 @@
 namespace quorl::plugin {
 namespace {
 
-std::string serialMapPath() {
-  return joinPath(quorl::userConfigFolder(), "Quorl/Cfg/serial.ini");
-}
+std::string serialMapPath() { return joinPath(quorl::userConfigFolder(), "Quorl/Cfg/serial.ini"); }
 
 std::string deviceInSerialDir(int number) {
   const char* dir = std::getenv("QUORL_SERIAL_DIR");
   if (!dir || !*dir)
     return {};
   const std::string entry = std::string(dir) + "/COM" + std::to_string(number);
-  struct stat info {};
+  struct stat info { };
   return lstat(entry.c_str(), &info) == 0 ? entry : std::string();
 }
 

@@ -6,7 +6,7 @@
 
 namespace quorl::plugin {
 
-VendorLibrary::VendorLibrary(std::string fileName) : m_fileName(std::move(fileName)) {}
+VendorLibrary::VendorLibrary(std::string fileName) : m_fileName(std::move(fileName)) { }
 
 VendorLibrary::~VendorLibrary() { unload(); }
 

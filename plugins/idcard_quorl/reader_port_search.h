@@ -6,7 +6,7 @@
 // then the USB ports, then the serial ports of the platform's list.
 class ReaderPortSearch {
  public:
-  explicit ReaderPortSearch(const SdtEntryPoints& sdt) : m_sdt(sdt) {}
+  explicit ReaderPortSearch(const SdtEntryPoints& sdt) : m_sdt(sdt) { }
 
   // The open port, or -1 when no reader answers.
   int searchAndOpenPort() const;

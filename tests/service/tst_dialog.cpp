@@ -59,11 +59,10 @@ void DialogTest::publishesDialogWithAllMethodsAndSignals()
     QCOMPARE(methods, (QStringList{"html_loaded", "devChanged", "photoBtnClicked", "get_actionType",
                                    "get_functionTypes", "set_configValue"}));
     QCOMPARE(signalNames,
-             (QStringList{"sendPrintInfo", "send_priImgData", "send_subImgData", "send_IRImgData",
-                          "send_priPhotoData", "send_subPhotoData", "send_imaData3", "send_close", "send_devName",
-                          "send_resolutionList", "send_modelList", "send_htmlLoaded", "send_devChanged",
-                          "send_devChanged2", "send_resolutionChanged", "send_photoBtnClicked", "send_actionType",
-                          "send_functionTypes"}));
+             (QStringList{"sendPrintInfo", "send_priImgData", "send_subImgData", "send_IRImgData", "send_priPhotoData",
+                          "send_subPhotoData", "send_imaData3", "send_close", "send_devName", "send_resolutionList",
+                          "send_modelList", "send_htmlLoaded", "send_devChanged", "send_devChanged2",
+                          "send_resolutionChanged", "send_photoBtnClicked", "send_actionType", "send_functionTypes"}));
     QVERIFY(page.signalIndex(QStringLiteral("send_devChanged2(QString,QString)")) >= 0);
     QVERIFY(page.signalIndex(QStringLiteral("send_close()")) >= 0);
 }
@@ -87,8 +86,8 @@ void DialogTest::echoesEveryRequest_data()
                                             << "send_functionTypes" << QStringList{"priRecord", "/tmp/a.mp4", "1", "x"};
     QTest::newRow("get_functionTypes one") << "get_functionTypes" << QStringList{"closeSignal"} << "send_functionTypes"
                                            << QStringList{"closeSignal", "", "", ""};
-    QTest::newRow("get_functionTypes two") << "get_functionTypes" << QStringList{"a", "b"} << "send_functionTypes"
-                                           << QStringList{"a", "b", "", ""};
+    QTest::newRow("get_functionTypes two")
+        << "get_functionTypes" << QStringList{"a", "b"} << "send_functionTypes" << QStringList{"a", "b", "", ""};
     QTest::newRow("text with Chinese") << "get_actionType" << QStringList{"跨浏览器"} << "send_actionType"
                                        << QStringList{"跨浏览器"};
 }
@@ -120,25 +119,25 @@ void DialogTest::answersConfigCommands_data()
     QTest::addColumn<QString>("createdFolder");
     const QString work = m_service->workDir();
     const QString unwritable = work + QStringLiteral("/plainfile/sub");
-    QTest::newRow("savePath with backslashes") << "set_savePath:photos\\day1" << QStringList{"set_savePath:photos/day1"}
-                                               << work + "/photos/day1";
+    QTest::newRow("savePath with backslashes")
+        << "set_savePath:photos\\day1" << QStringList{"set_savePath:photos/day1"} << work + "/photos/day1";
     QTest::newRow("savePath existing") << "set_savePath:" + work << QStringList{"set_savePath:" + work} << work;
     QTest::newRow("savePath absolute new") << "set_savePath:" + work + "\\abs\\new"
                                            << QStringList{"set_savePath:" + work + "/abs/new"} << work + "/abs/new";
-    QTest::newRow("savePath cannot be created") << "set_savePath:" + unwritable
-                                                << QStringList{"set_savePath:createPathFail"} << QString();
+    QTest::newRow("savePath cannot be created")
+        << "set_savePath:" + unwritable << QStringList{"set_savePath:createPathFail"} << QString();
     QTest::newRow("savePath empty") << "set_savePath:" << QStringList{"set_savePath:createPathFail"} << QString();
     QTest::newRow("saveName") << "set_saveName:scan01" << QStringList{"set_saveName:scan01"} << QString();
     QTest::newRow("saveName empty") << "set_saveName:" << QStringList{"set_saveName:"} << QString();
     QTest::newRow("prefix in the middle") << "xset_saveName:abc" << QStringList{"set_saveName::abc"} << QString();
     QTest::newRow("idinfoSavePath") << "set_idinfoSavePath:id\\cards" << QStringList{"set_idinfoSavePath:id/cards"}
                                     << work + "/id/cards";
-    QTest::newRow("idinfoSavePath cannot be created") << "set_idinfoSavePath:" + unwritable
-                                                      << QStringList{"set_savePath:createPathFail"} << QString();
-    QTest::newRow("fingerinfoSavePath") << "set_fingerinfoSavePath:finger" << QStringList{"set_figerinfoSavePath:finger"}
-                                        << work + "/finger";
-    QTest::newRow("fingerinfoSavePath empty") << "set_fingerinfoSavePath:" << QStringList{"set_savePath:createPathFail"}
-                                              << QString();
+    QTest::newRow("idinfoSavePath cannot be created")
+        << "set_idinfoSavePath:" + unwritable << QStringList{"set_savePath:createPathFail"} << QString();
+    QTest::newRow("fingerinfoSavePath") << "set_fingerinfoSavePath:finger"
+                                        << QStringList{"set_figerinfoSavePath:finger"} << work + "/finger";
+    QTest::newRow("fingerinfoSavePath empty")
+        << "set_fingerinfoSavePath:" << QStringList{"set_savePath:createPathFail"} << QString();
     QTest::newRow("unknown command") << "set_savePth:x" << QStringList{} << QString();
     QTest::newRow("prefix in other case") << "SET_SAVEPATH:x" << QStringList{} << QString();
 }

@@ -13,7 +13,8 @@
 namespace quorl::jxr {
 
 // What the last card read carried, as UTF-8.
-struct CardData {
+struct CardData
+{
     std::optional<QByteArray> cpuNumber;  // blanks removed
     std::optional<QByteArray> socialName;
     std::optional<QByteArray> socialNumber;
@@ -21,7 +22,8 @@ struct CardData {
 
 // The IC reader on the rig: open or closed, read on request, or watched by its own thread, which
 // reports each card laid on it once.
-class IcReader {
+class IcReader
+{
 public:
     static IcReader &instance();
 

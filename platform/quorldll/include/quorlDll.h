@@ -95,8 +95,8 @@ QUORL_API int QUORL_CALL QuorlDevice_GetCameraControl(QuorlDevice device, int pr
 /* Live video. arrival (may be null) is called once with value 1 when the first frame is ready.
  * option1, context, option2 and option3 are recorded only. */
 QUORL_API QuorlVideo QUORL_CALL QuorlDevice_CreateVideo(QuorlDevice device, int resolutionIndex, int subtype,
-                                                       QuorlVideoCallback arrival, void *arrivalUser,
-                                                       int option1, void *context, int option2, int option3);
+                                                        QuorlVideoCallback arrival, void *arrivalUser, int option1,
+                                                        void *context, int option2, int option3);
 QUORL_API int QUORL_CALL QuorlVideo_Release(QuorlVideo video);
 /* The current frame as a new image (view may be null; it is recorded). */
 QUORL_API QuorlImage QUORL_CALL QuorlVideo_CreateImage(QuorlVideo video, int flags, QuorlView view);
@@ -114,7 +114,7 @@ QUORL_API int QUORL_CALL QuorlVideo_DisableReverse(QuorlVideo video);
 QUORL_API int QUORL_CALL QuorlVideo_RotateLeft(QuorlVideo video);
 QUORL_API int QUORL_CALL QuorlVideo_RotateRight(QuorlVideo video);
 QUORL_API int QUORL_CALL QuorlVideo_EnableMoveDetec(QuorlVideo video, int sensitivity, QuorlVideoCallback callback,
-                                                   void *user);
+                                                    void *user);
 QUORL_API int QUORL_CALL QuorlVideo_DisableMoveDetec(QuorlVideo video);
 
 /* Views: they record what they are told; nothing is drawn. */
@@ -156,8 +156,7 @@ QUORL_API int QUORL_CALL QuorlGlobal_DeinitFaceDetect(void);
 QUORL_API QuorlRect QUORL_CALL QuorlGlobal_GetFaceRect(QuorlImage image);
 /* callback gets the liveness result (1: live face). */
 QUORL_API int QUORL_CALL QuorlGlobal_StartDetectFaceLive(QuorlVideo video, QuorlView view, QuorlVideo irVideo,
-                                                        QuorlView irView, QuorlEventCallback callback,
-                                                        void *user);
+                                                         QuorlView irView, QuorlEventCallback callback, void *user);
 QUORL_API int QUORL_CALL QuorlGlobal_StopDetectFaceLive(void);
 
 /* Video capture (recording) into an AVI file with MJPEG video, and silent PCM audio when an
@@ -169,14 +168,13 @@ QUORL_API int QUORL_CALL QuorlGlobal_VideoCapGetAudioDevNum(void);
 /* audioDevice: index below QuorlGlobal_VideoCapGetAudioDevNum(), negative for none.
  * mode and option are recorded only. */
 QUORL_API int QUORL_CALL QuorlGlobal_VideoCapPreCap(QuorlVideoCap capture, const char16_t *path, int audioDevice,
-                                                   int frameRate, int mode, int width, int height, int option);
+                                                    int frameRate, int mode, int width, int height, int option);
 /* The video fills the whole capture frame. */
 QUORL_API int QUORL_CALL QuorlGlobal_VideoCapAddVideoSrc(QuorlVideoCap capture, QuorlVideo video);
 /* The video is drawn at (left, top, width, height) of the capture frame, over the sources added
  * before it, with the given opacity (0..255). colorKey is recorded only. */
-QUORL_API int QUORL_CALL QuorlGlobal_VideoCapAddVideoSrcEx(QuorlVideoCap capture, QuorlVideo video, int left,
-                                                          int top, int width, int height, int colorKey,
-                                                          int opacity);
+QUORL_API int QUORL_CALL QuorlGlobal_VideoCapAddVideoSrcEx(QuorlVideoCap capture, QuorlVideo video, int left, int top,
+                                                           int width, int height, int colorKey, int opacity);
 QUORL_API int QUORL_CALL QuorlGlobal_VideoCapStart(QuorlVideoCap capture);
 QUORL_API int QUORL_CALL QuorlGlobal_VideoCapStop(QuorlVideoCap capture);
 
@@ -200,7 +198,6 @@ QUORL_API int QUORL_CALL QuorlGlobal_GetBiokeyFeature(QuorlEventCallback callbac
 QUORL_API int QUORL_CALL QuorlGlobal_StopGetBiokeyFeature(void);
 QUORL_API int QUORL_CALL QuorlGlobal_GetBiokeyTemplate(QuorlEventCallback callback, void *user);
 QUORL_API int QUORL_CALL QuorlGlobal_StopGetBiokeyTemplate(void);
-
 
 QUORL_API int QUORL_CALL QuorlGlobal_InitHidDev(QuorlEventCallback callback, void *user);
 QUORL_API int QUORL_CALL QuorlGlobal_DeinitHidDev(void);
@@ -281,7 +278,6 @@ QUORL_API const char16_t *QUORL_CALL QuorlTempl_GetFieldName(QuorlTempl templ, i
 QUORL_API const char16_t *QUORL_CALL QuorlTempl_GetFieldResult(QuorlTempl templ, int index);
 QUORL_API int QUORL_CALL QuorlTempl_Release(QuorlTempl templ);
 
-
 /* Composition: new images, images from files, copying between images, whitening, deskewing and
  * book flattening. Rectangles are (left, top, width, height). */
 /* A new image of that size filled white; colorMode is recorded only. Null for a size <= 0. */
@@ -291,10 +287,10 @@ QUORL_API QuorlImage QUORL_CALL QuorlGlobal_CreateImageFromFile(const char16_t *
 /* The source rectangle of source is scaled into the destination rectangle of destination; what
  * falls outside destination is dropped. mode and opacity are recorded only. */
 QUORL_API int QUORL_CALL QuorlImage_Blend(QuorlImage destination, QuorlRect destinationRect, QuorlImage source,
-                                         QuorlRect sourceRect, int mode, int opacity);
+                                          QuorlRect sourceRect, int mode, int opacity);
 /* The paper (the colour most corners share) turns white; the other arguments are recorded only. */
-QUORL_API int QUORL_CALL QuorlImage_Whiten(QuorlImage image, int mode, int background, float strength,
-                                          int radius, int level);
+QUORL_API int QUORL_CALL QuorlImage_Whiten(QuorlImage image, int mode, int background, float strength, int radius,
+                                           int level);
 /* Size in pixels; 0 for a handle that is no image. */
 QUORL_API int QUORL_CALL QuorlImage_GetWidth(QuorlImage image);
 QUORL_API int QUORL_CALL QuorlImage_GetHeight(QuorlImage image);
@@ -303,26 +299,25 @@ QUORL_API int QUORL_CALL QuorlImage_Deskew(QuorlImage image, int flags);
 /* The spread in the input file is cut into its left and right page, written to the two output
  * files (format by extension). Nonzero when both were written. */
 QUORL_API int QUORL_CALL QuorlGlobal_BookAutoFlat(const char16_t *input, const char16_t *leftOutput,
-                                                 const char16_t *rightOutput, int mode, int option);
+                                                  const char16_t *rightOutput, int mode, int option);
 
 /* Typefaces and text. Colours are 0xRRGGBB; text is drawn with its top-left corner at (x, y).
  * A face the system lacks falls back to one that has the text's characters. A video keeps its own
  * copy of the typeface, which may be released right after the enabling call. */
 QUORL_API QuorlFont QUORL_CALL QuorlGlobal_CreateTypeface(int height, int width, int escapement, int orientation,
-                                                         int weight, int italic, int underline, int strikeOut,
-                                                         const char16_t *face);
+                                                          int weight, int italic, int underline, int strikeOut,
+                                                          const char16_t *face);
 QUORL_API int QUORL_CALL QuorlFont_Release(QuorlFont font);
 /* The current date and time ("yyyy-MM-dd hh:mm:ss") in every later frame and still of the video. */
-QUORL_API int QUORL_CALL QuorlVideo_EnableDate(QuorlVideo video, QuorlFont font, int x, int y, int color,
-                                              int option);
+QUORL_API int QUORL_CALL QuorlVideo_EnableDate(QuorlVideo video, QuorlFont font, int x, int y, int color, int option);
 QUORL_API int QUORL_CALL QuorlVideo_DisableDate(QuorlVideo video);
 /* The text in every later frame and still of the video. */
-QUORL_API int QUORL_CALL QuorlVideo_EnableAddText(QuorlVideo video, QuorlFont font, int x, int y,
-                                                 const char16_t *text, int color, int option);
+QUORL_API int QUORL_CALL QuorlVideo_EnableAddText(QuorlVideo video, QuorlFont font, int x, int y, const char16_t *text,
+                                                  int color, int option);
 QUORL_API int QUORL_CALL QuorlVideo_DisableAddText(QuorlVideo video);
 /* option is recorded only. */
 QUORL_API int QUORL_CALL QuorlImage_DrawText(QuorlImage image, QuorlFont font, int x, int y, const char16_t *text,
-                                            int color, int option);
+                                             int color, int option);
 
 /* Fingerprint reader (after QuorlGlobal_InitBiokey). A running feature or template capture takes
  * the next finger laid on the reader and calls back once from the reader's thread (event 8 a

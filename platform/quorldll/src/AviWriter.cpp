@@ -48,9 +48,9 @@ void putStreamHeader(QByteArray &bytes, const char *type, const char *handler, q
     putU32(bytes, 0);  // initial frames
     putU32(bytes, scale);
     putU32(bytes, rate);
-    putU32(bytes, 0);  // start
-    putU32(bytes, 0);  // length
-    putU32(bytes, 0);  // suggested buffer size
+    putU32(bytes, 0);            // start
+    putU32(bytes, 0);            // length
+    putU32(bytes, 0);            // suggested buffer size
     putU32(bytes, 0xffffffffu);  // quality: default
     putU32(bytes, sampleSize);
     putU16(bytes, 0);

@@ -12,7 +12,8 @@ namespace quorl::dll {
 // An AVI file with one MJPEG video stream and, optionally, one silent PCM audio stream
 // (8 kHz, mono, 16 bit). The headers are brought up to date after every frame, so the file is a
 // valid AVI while it grows; finish() adds the index.
-class AviWriter {
+class AviWriter
+{
 public:
     bool open(const QString &path, QSize frameSize, int framesPerSecond, bool withAudio);
     // One video frame (a JPEG image) and the audio of its duration.
@@ -21,7 +22,8 @@ public:
     bool isOpen() const { return m_file.isOpen(); }
 
 private:
-    struct IndexEntry {
+    struct IndexEntry
+    {
         char id[4];
         quint32 offset;
         quint32 size;

@@ -15,9 +15,11 @@ namespace quorl::dll {
 
 // A video capture (recording): prepared with a file and a format, fed by one or more videos, and
 // written by its own thread at the frame rate while it runs.
-class Capture : public HandleTable::Object {
+class Capture : public HandleTable::Object
+{
 public:
-    struct Settings {
+    struct Settings
+    {
         QString path;
         bool audio = false;
         int framesPerSecond = 0;
@@ -36,7 +38,8 @@ public:
     bool stop();
 
 private:
-    struct Source {
+    struct Source
+    {
         std::shared_ptr<const Video> video;
         std::optional<QRect> place;
         int opacity;

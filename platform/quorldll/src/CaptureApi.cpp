@@ -59,11 +59,11 @@ QUORL_API int QUORL_CALL QuorlGlobal_VideoCapGetAudioDevNum(void)
 }
 
 QUORL_API int QUORL_CALL QuorlGlobal_VideoCapPreCap(QuorlVideoCap handle, const char16_t *path, int audioDevice,
-                                                   int frameRate, int mode, int width, int height, int option)
+                                                    int frameRate, int mode, int width, int height, int option)
 {
-    Call call("QuorlGlobal_VideoCapPreCap", {nameOf(handle), rig::trace::quoted(path), number(audioDevice),
-                                             number(frameRate), number(mode), number(width), number(height),
-                                             number(option)});
+    Call call("QuorlGlobal_VideoCapPreCap",
+              {nameOf(handle), rig::trace::quoted(path), number(audioDevice), number(frameRate), number(mode),
+               number(width), number(height), number(option)});
     const auto capture = lookup<Capture>(handle, call);
     const auto rig = rig::currentRig();
     const QString file = localPath(path);
@@ -80,13 +80,11 @@ QUORL_API int QUORL_CALL QuorlGlobal_VideoCapAddVideoSrc(QuorlVideoCap capture, 
     return addSource(call, capture, video, std::nullopt, 255);
 }
 
-QUORL_API int QUORL_CALL QuorlGlobal_VideoCapAddVideoSrcEx(QuorlVideoCap capture, QuorlVideo video, int left,
-                                                          int top, int width, int height, int colorKey,
-                                                          int opacity)
+QUORL_API int QUORL_CALL QuorlGlobal_VideoCapAddVideoSrcEx(QuorlVideoCap capture, QuorlVideo video, int left, int top,
+                                                           int width, int height, int colorKey, int opacity)
 {
     Call call("QuorlGlobal_VideoCapAddVideoSrcEx", {nameOf(capture), nameOf(video), number(left), number(top),
-                                                    number(width), number(height), number(colorKey),
-                                                    number(opacity)});
+                                                    number(width), number(height), number(colorKey), number(opacity)});
     if (width <= 0 || height <= 0)
         return call.answer(0);
     return addSource(call, capture, video, QRect(left, top, width, height), opacity);

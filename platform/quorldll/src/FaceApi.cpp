@@ -51,7 +51,7 @@ QUORL_API QuorlRect QUORL_CALL QuorlGlobal_GetFaceRect(QuorlImage handle)
 }
 
 QUORL_API int QUORL_CALL QuorlGlobal_StartDetectFaceLive(QuorlVideo video, QuorlView view, QuorlVideo irVideo,
-                                                        QuorlView irView, QuorlEventCallback callback, void *user)
+                                                         QuorlView irView, QuorlEventCallback callback, void *user)
 {
     Call call("QuorlGlobal_StartDetectFaceLive", {nameOf(video), nameOf(view), nameOf(irVideo), nameOf(irView),
                                                   rig::trace::callback(callback), rig::trace::pointer(user)});

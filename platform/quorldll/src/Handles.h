@@ -31,8 +31,8 @@ typename KindOf<T>::Handle give(std::shared_ptr<T> object, const char *origin)
 template <class T>
 std::shared_ptr<T> lookup(typename KindOf<T>::Handle handle, const rig::trace::Call &call, bool required = true)
 {
-    return std::static_pointer_cast<T>(HandleTable::instance().find(reinterpret_cast<uintptr_t>(handle),
-                                                                    KindOf<T>::name, call.function(), required));
+    return std::static_pointer_cast<T>(
+        HandleTable::instance().find(reinterpret_cast<uintptr_t>(handle), KindOf<T>::name, call.function(), required));
 }
 
 template <class T>

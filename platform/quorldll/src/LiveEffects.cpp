@@ -59,8 +59,8 @@ void adaptiveThreshold(QImage &frame, int block)
 QImage applyEffects(QImage frame, const LiveEffects &effects)
 {
     if (effects.quarterTurns != 0)
-        frame = frame.transformed(QTransform().rotate(90.0 * effects.quarterTurns))
-                    .convertToFormat(QImage::Format_RGB32);
+        frame =
+            frame.transformed(QTransform().rotate(90.0 * effects.quarterTurns)).convertToFormat(QImage::Format_RGB32);
     if (effects.gray)
         toGray(frame);
     if (effects.thresholdBlock > 0)

@@ -21,7 +21,8 @@ void report(const rig::Worker::Token &token, QuorlEventCallback callback, void *
         if (!token.sleepFor(std::chrono::milliseconds(scripted.delayMs)))
             return;
         reported = scripted.identity;
-        rig::trace::write("callback liveness(" + std::to_string(scripted.result) + ", " + rig::trace::pointer(user) + ")");
+        rig::trace::write("callback liveness(" + std::to_string(scripted.result) + ", " + rig::trace::pointer(user)
+                          + ")");
         callback(scripted.result, user);
     }
 }

@@ -8,7 +8,8 @@ namespace quorl::dll {
 
 // The liveness detection: its thread reports the rig's liveness result once per start and again
 // whenever the rig's entry changes.
-class Liveness {
+class Liveness
+{
 public:
     static Liveness &instance();
 

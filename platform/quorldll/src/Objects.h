@@ -20,7 +20,8 @@ namespace quorl::dll {
 
 using rig::HandleTable;
 
-struct Device : HandleTable::Object {
+struct Device : HandleTable::Object
+{
     explicit Device(int camera)
         : camera(camera)
     {
@@ -28,7 +29,8 @@ struct Device : HandleTable::Object {
     const int camera;  // rig camera index
 };
 
-struct Video : HandleTable::Object {
+struct Video : HandleTable::Object
+{
     Video(int camera, QSize size, double fps)
         : camera(camera)
         , size(size)
@@ -62,10 +64,12 @@ private:
     LiveEffects effects;
 };
 
-struct View : HandleTable::Object {
+struct View : HandleTable::Object
+{
 };
 
-struct Image : HandleTable::Object {
+struct Image : HandleTable::Object
+{
     Image(QImage pixels, int camera)
         : camera(camera)
         , pixels(std::move(pixels))
@@ -90,7 +94,8 @@ private:
     QImage pixels;
 };
 
-struct Memory : HandleTable::Object {
+struct Memory : HandleTable::Object
+{
     explicit Memory(QByteArray bytes)
         : bytes(std::move(bytes))
     {
@@ -98,7 +103,8 @@ struct Memory : HandleTable::Object {
     const QByteArray bytes;
 };
 
-struct Rect : HandleTable::Object {
+struct Rect : HandleTable::Object
+{
     explicit Rect(QRect rect)
         : rect(rect)
     {
@@ -112,9 +118,10 @@ class Capture;
 template <class T>
 struct KindOf;
 
-#define QUORL_HANDLE_KIND(Type, kindName, HandleType)  \
+#define QUORL_HANDLE_KIND(Type, kindName, HandleType) \
     template <>                                       \
-    struct KindOf<Type> {                             \
+    struct KindOf<Type>                               \
+    {                                                 \
         static constexpr const char *name = kindName; \
         using Handle = HandleType;                    \
     };

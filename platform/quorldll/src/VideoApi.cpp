@@ -40,8 +40,8 @@ int changeEffect(Call &call, QuorlVideo handle, bool switchingOn, Change change)
 }  // namespace
 
 QUORL_API QuorlVideo QUORL_CALL QuorlDevice_CreateVideo(QuorlDevice device, int resolutionIndex, int subtype,
-                                                       QuorlVideoCallback arrival, void *arrivalUser, int option1,
-                                                       void *context, int option2, int option3)
+                                                        QuorlVideoCallback arrival, void *arrivalUser, int option1,
+                                                        void *context, int option2, int option3)
 {
     Call call("QuorlDevice_CreateVideo",
               {nameOf(device), number(resolutionIndex), number(subtype), rig::trace::callback(arrival),
@@ -57,8 +57,8 @@ QUORL_API QuorlVideo QUORL_CALL QuorlDevice_CreateVideo(QuorlDevice device, int 
         return answerHandle<QuorlVideo>(call, nullptr);
     auto video = std::make_shared<Video>(open->camera, sizes[resolutionIndex], camera->fps);
     const QuorlVideo handle = give(video, call.function());
-    call.result(nameOf(handle) + " (" + std::to_string(video->size.width()) + "x"
-                + std::to_string(video->size.height()) + ")");
+    call.result(nameOf(handle) + " (" + std::to_string(video->size.width()) + "x" + std::to_string(video->size.height())
+                + ")");
     if (arrival)
         announceArrival(*video, handle, arrival, arrivalUser);
     return handle;
@@ -168,7 +168,7 @@ QUORL_API int QUORL_CALL QuorlVideo_RotateRight(QuorlVideo video)
 }
 
 QUORL_API int QUORL_CALL QuorlVideo_EnableMoveDetec(QuorlVideo handle, int sensitivity, QuorlVideoCallback callback,
-                                                   void *user)
+                                                    void *user)
 {
     Call call("QuorlVideo_EnableMoveDetec",
               {nameOf(handle), number(sensitivity), rig::trace::callback(callback), rig::trace::pointer(user)});

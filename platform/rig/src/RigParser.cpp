@@ -8,7 +8,8 @@ namespace quorl::rig {
 
 namespace {
 
-struct ParseError {
+struct ParseError
+{
     QString message;
 };
 
@@ -180,14 +181,13 @@ std::optional<RigIcCard> toIcCard(const QJsonValue &value)
     parsed.identity = QJsonDocument(object).toJson(QJsonDocument::Compact);
     if (object.contains(QLatin1String("cpu"))) {
         const QJsonObject cpu = toObject(object[QLatin1String("cpu")], QStringLiteral("icReader.parsed.cpu"));
-        parsed.cpu = RigCpuCard{cpu.value(QLatin1String("number")).toString(),
-                               cpu.value(QLatin1String("contactless")).toBool()};
+        parsed.cpu =
+            RigCpuCard{cpu.value(QLatin1String("number")).toString(), cpu.value(QLatin1String("contactless")).toBool()};
     }
     if (object.contains(QLatin1String("social"))) {
-        const QJsonObject social =
-            toObject(object[QLatin1String("social")], QStringLiteral("icReader.parsed.social"));
+        const QJsonObject social = toObject(object[QLatin1String("social")], QStringLiteral("icReader.parsed.social"));
         parsed.social = RigSocialCard{social.value(QLatin1String("name")).toString(),
-                                     social.value(QLatin1String("number")).toString()};
+                                      social.value(QLatin1String("number")).toString()};
     }
     return parsed;
 }
@@ -395,9 +395,10 @@ RigSignatureControl toSignatureControl(const QJsonValue &value)
     const QStringList customers{QStringLiteral("confirm"), QStringLiteral("cancel"), QStringLiteral("wait")};
     if (!customers.contains(control.customer))
         fail(QStringLiteral("signatureControl.customer"), "\"confirm\", \"cancel\" or \"wait\"");
-    const QJsonArray strokes = object.contains(QLatin1String("strokes"))
-                                   ? toArray(object[QLatin1String("strokes")], QStringLiteral("signatureControl.strokes"))
-                                   : QJsonArray();
+    const QJsonArray strokes =
+        object.contains(QLatin1String("strokes"))
+            ? toArray(object[QLatin1String("strokes")], QStringLiteral("signatureControl.strokes"))
+            : QJsonArray();
     for (int s = 0; s < strokes.size(); ++s) {
         const QString where = QStringLiteral("signatureControl.strokes[%1]").arg(s);
         const QJsonArray points = toArray(strokes[s], where);

@@ -14,7 +14,8 @@ namespace quorl::rig {
 namespace {
 
 // What identifies one version of the rig file; a rewrite or a rename over it changes it.
-struct FileStamp {
+struct FileStamp
+{
     bool exists = false;
     ino_t inode = 0;
     off_t size = 0;
@@ -28,14 +29,17 @@ struct FileStamp {
 
 FileStamp stampOf(const std::string &path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::stat(path.c_str(), &info) != 0)
         return {};
     return {true, info.st_ino, info.st_size,
             static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec};
 }
 
-class RigSource {
+class RigSource
+{
 public:
     std::shared_ptr<const RigState> current()
     {

@@ -51,9 +51,7 @@ bool TextTable::destroy(char16_t *text, const char *function)
         }
         const bool givenBack = std::any_of(m_quarantine.begin(), m_quarantine.end(),
                                            [text](const auto &entry) { return entry.first == text; });
-        problem = givenBack ? "double release"
-                  : m_keptAddresses.count(text) ? "not the caller's text"
-                                                : "unknown text";
+        problem = givenBack ? "double release" : m_keptAddresses.count(text) ? "not the caller's text" : "unknown text";
         problem += std::string(": ") + function + ' ' + describeLocked(text);
     }
     trace::write("ERROR " + problem);

@@ -15,7 +15,8 @@ namespace quorl::rig::trace {
 namespace {
 
 // The file stays open while QUORL_TRACE names it; a new name opens the new file.
-class TraceFile {
+class TraceFile
+{
 public:
     void append(const std::string &line)
     {

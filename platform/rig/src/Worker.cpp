@@ -2,7 +2,8 @@
 
 namespace quorl::rig {
 
-struct Worker::Token::State {
+struct Worker::Token::State
+{
     std::mutex mutex;
     std::condition_variable wake;
     bool stop = false;

@@ -2,7 +2,7 @@
 
 namespace quorl::standin {
 
-LiveHandles::LiveHandles(Trace& trace) : m_trace(trace) {}
+LiveHandles::LiveHandles(Trace& trace) : m_trace(trace) { }
 
 LiveHandles::~LiveHandles() {
   for (int handle : m_live)

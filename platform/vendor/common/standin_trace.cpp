@@ -8,7 +8,7 @@
 
 namespace quorl::standin {
 
-Trace::Trace(std::string library) : m_library(std::move(library)) {}
+Trace::Trace(std::string library) : m_library(std::move(library)) { }
 
 void Trace::call(const char* format, ...) {
   va_list args;

@@ -1,7 +1,7 @@
 #include "sdtapi_sim.h"
 
-#include "simulated_reader.h"
 #include "buffer_copy.h"
+#include "simulated_reader.h"
 
 namespace {
 

@@ -34,9 +34,7 @@ std::string cardKey(int interface, const char* field) {
   return std::string(interface == 0 ? "contact." : "typeA.") + field;
 }
 
-bool contactlessPresent() {
-  return state().script.flag("typeA.present") || state().script.flag("m1.present");
-}
+bool contactlessPresent() { return state().script.flag("typeA.present") || state().script.flag("m1.present"); }
 
 bool writePhoto(std::string path) {
   const auto pattern = state().script.photoPattern();
@@ -211,8 +209,7 @@ int PICC_Reader_SSCardInfo1(int handle, char* number, char* idNumber, char* name
 
 #ifndef SSSE32_SIM_WITHOUT_MAGCARD
 int MagCardAllData(int handle, int mode, unsigned char* numberLength, char* number, unsigned char* track1Length,
-                   char* track1, unsigned char* track2Length, char* track2, unsigned char* track3Length,
-                   char* track3) {
+                   char* track1, unsigned char* track2Length, char* track2, unsigned char* track3Length, char* track3) {
   Call call("MagCardAllData", handle, args({handle, mode}));
   if (!call.proceed())
     return call.result();
@@ -287,10 +284,11 @@ int PICC_Reader_ReadIDMsg(int handle, const char* photoPath, char* name, char* s
     const char* key;
     char* buffer;
     int size;
-  } fields[] = {{"id.name", name, 200},         {"id.sex", sex, 200},          {"id.nation", nation, 200},
-                {"id.birth", birth, 200},       {"id.address", address, 400},  {"id.number", number, 400},
-                {"id.office", office, 200},     {"id.validFrom", validFrom, 200}, {"id.validTo", validTo, 200},
-                {"id.spare", spare, 200}};
+  } fields[] = {{"id.name", name, 200},       {"id.sex", sex, 200},
+                {"id.nation", nation, 200},   {"id.birth", birth, 200},
+                {"id.address", address, 400}, {"id.number", number, 400},
+                {"id.office", office, 200},   {"id.validFrom", validFrom, 200},
+                {"id.validTo", validTo, 200}, {"id.spare", spare, 200}};
   for (const auto& field : fields)
     copyText(s.script.text(field.key), field.buffer, field.size);
   if (photoPath)
@@ -319,8 +317,8 @@ int ssse32Sim_set(const char* key, const char* value) {
   auto& s = state();
   Lock lock(s.mutex);
   const std::string name = key;
-  for (const auto& [prefix, table] : {std::pair{std::string("result."), &s.forcedResults},
-                                      std::pair{std::string("delay."), &s.delaysMs}}) {
+  for (const auto& [prefix, table] :
+       {std::pair{std::string("result."), &s.forcedResults}, std::pair{std::string("delay."), &s.delaysMs}}) {
     if (name.rfind(prefix, 0) != 0)
       continue;
     const std::string entry = name.substr(prefix.size());

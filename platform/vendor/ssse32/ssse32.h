@@ -38,8 +38,7 @@ int PICC_Reader_SSCardInfo1(int handle, char* number, char* idNumber, char* name
 
 // Magnetic stripe: each length byte gives the bytes of its 256-byte buffer; 0 for success.
 int MagCardAllData(int handle, int mode, unsigned char* numberLength, char* number, unsigned char* track1Length,
-                   char* track1, unsigned char* track2Length, char* track2, unsigned char* track3Length,
-                   char* track3);
+                   char* track1, unsigned char* track2Length, char* track2, unsigned char* track3Length, char* track3);
 
 // ShenZhenTong transit card; 0 for success.
 int HD_ICC_GetSZTNO(int handle, int* cardNumber, unsigned char* extra1 /* 4 */, unsigned char* extra2 /* 4 */);

@@ -18,7 +18,7 @@ QJsonArray sizeList(const QList<QSize> &sizes)
     return list;
 }
 
-} // namespace
+}  // namespace
 
 QJsonObject resolutions(const QList<QSize> &mjpg, const QList<QSize> &yuy2)
 {
@@ -125,7 +125,8 @@ QStringList CameraRig::traceErrors() const
 
 QStringList CameraRig::openedVideos() const
 {
-    static const QRegularExpression createVideo(QStringLiteral("QuorlDevice_CreateVideo\\(device#\\d+, (-?\\d+), (\\d+),"));
+    static const QRegularExpression createVideo(
+        QStringLiteral("QuorlDevice_CreateVideo\\(device#\\d+, (-?\\d+), (\\d+),"));
     QStringList videos;
     for (const QString &line : traceLines()) {
         const QRegularExpressionMatch match = createVideo.match(line);

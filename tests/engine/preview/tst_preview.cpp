@@ -86,7 +86,7 @@ bool livenessStoppedBeforeItsVideoWent(const QStringList &trace)
     return !watched.isEmpty() && stop > 0 && release > stop;
 }
 
-} // namespace
+}  // namespace
 
 void PreviewTest::framesOfBothCamerasArrive_data()
 {
@@ -131,25 +131,28 @@ void PreviewTest::switchesCameraMediaTypeAndResolution_data()
     QTest::addColumn<QString>("colour");
 
     QTest::newRow("primary media type") << "primaryDev_:YUY2"
-                                        << QStringList{"priResolution:640 * 480", "priResolution:1280 * 720"}
-                                        << "0/1" << priFrames << blue;
+                                        << QStringList{"priResolution:640 * 480", "priResolution:1280 * 720"} << "0/1"
+                                        << priFrames << blue;
     QTest::newRow("primary resolution") << "primaryDev_:1920 * 1080" << QStringList() << "3/2" << priFrames << blue;
     QTest::newRow("primary large resolution opens the default")
         << "primaryDev_:2592 * 1944" << QStringList() << "2/2" << priFrames << blue;
-    QTest::newRow("secondary media type") << "subDev_:YUY2" << QStringList{"subResolution:640 * 480"} << "0/1"
-                                          << subFrames << green;
+    QTest::newRow("secondary media type")
+        << "subDev_:YUY2" << QStringList{"subResolution:640 * 480"} << "0/1" << subFrames << green;
     QTest::newRow("secondary resolution") << "subDev_:1920 * 1080" << QStringList() << "1/2" << subFrames << green;
-    QTest::newRow("primary camera")
-        << "primaryDev_:视频设备2"
-        << QStringList{"priModel:YUY2",           "priModel:MJPG",          "priResolution:2592 * 1944",
-                       "priResolution:1920 * 1080", "priResolution:1280 * 960", "priResolution:640 * 480"}
-        << "3/2" << priFrames << QStringLiteral("#30a050");
-    QTest::newRow("the camera already open") << "subDev_:视频设备2" << QStringList() << QString() << QString()
-                                             << QString();
+    QTest::newRow("primary camera") << "primaryDev_:视频设备2"
+                                    << QStringList{"priModel:YUY2",
+                                                   "priModel:MJPG",
+                                                   "priResolution:2592 * 1944",
+                                                   "priResolution:1920 * 1080",
+                                                   "priResolution:1280 * 960",
+                                                   "priResolution:640 * 480"}
+                                    << "3/2" << priFrames << QStringLiteral("#30a050");
+    QTest::newRow("the camera already open")
+        << "subDev_:视频设备2" << QStringList() << QString() << QString() << QString();
     QTest::newRow("a secondary resolution for the primary slot")
         << "primaryDev_:1280 * 960" << QStringList() << QString() << QString() << QString();
-    QTest::newRow("a resolution not listed") << "subDev_:640 * 480" << QStringList() << QString() << QString()
-                                             << QString();
+    QTest::newRow("a resolution not listed")
+        << "subDev_:640 * 480" << QStringList() << QString() << QString() << QString();
 }
 
 void PreviewTest::switchesCameraMediaTypeAndResolution()
@@ -186,8 +189,12 @@ void PreviewTest::closingAVideoForgetsItsCamera_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("side");
     QTest::addColumn<QString>("camera");
-    QTest::newRow("primary") << "closePriVideo" << "primaryDev_:" << "视频设备1";
-    QTest::newRow("secondary") << "closeSubVideo" << "subDev_:" << "视频设备2";
+    QTest::newRow("primary") << "closePriVideo"
+                             << "primaryDev_:"
+                             << "视频设备1";
+    QTest::newRow("secondary") << "closeSubVideo"
+                               << "subDev_:"
+                               << "视频设备2";
 }
 
 void PreviewTest::closingAVideoForgetsItsCamera()
@@ -228,8 +235,8 @@ void PreviewTest::closingAVideoForgetsItsCamera()
 // a time stamp, leaving the name the page set for its own next photo.
 void PreviewTest::faceSnapshotsOfTheSecondaryCamera()
 {
-    CameraRig rig({camera(QStringLiteral("USB视频设备 A"), 1, blue, resolutions({{640, 480}})),
-                   withFace(secondaryCamera())});
+    CameraRig rig(
+        {camera(QStringLiteral("USB视频设备 A"), 1, blue, resolutions({{640, 480}})), withFace(secondaryCamera())});
     QVERIFY(rig.start());
     auto page = rig.openPage();
     QVERIFY(page);
@@ -296,8 +303,8 @@ void PreviewTest::liveness_data()
     QTest::newRow("no suitable visible video")
         << QJsonArray{primaryCamera(), infraredCamera()} << "one" << liveAt50 << "startLive_fail!" << false;
     QTest::newRow("detection that cannot start")
-        << threeCameras << "two"
-        << QJsonObject{{"fail", QJsonObject{{"QuorlGlobal_StartDetectFaceLive", true}}}} << "startLive_fail!" << false;
+        << threeCameras << "two" << QJsonObject{{"fail", QJsonObject{{"QuorlGlobal_StartDetectFaceLive", true}}}}
+        << "startLive_fail!" << false;
     QTest::newRow("no infrared camera") << QJsonArray{primaryCamera(), secondaryCamera()} << "two" << liveAt50
                                         << QString() << false;
 }
@@ -327,7 +334,8 @@ void PreviewTest::liveness()
         QVERIFY(page->waitFor([&] { return replies(*page).contains("liveCallback_success!"); }));
     } else if (startReply == QLatin1String("startLive_success!")) {
         // Once the library has called back, a reply would come before the answer to a later call.
-        QVERIFY(QTest::qWaitFor([&] { return !rig.traceLines().filter(QStringLiteral("callback liveness")).isEmpty(); }));
+        QVERIFY(
+            QTest::qWaitFor([&] { return !rig.traceLines().filter(QStringLiteral("callback liveness")).isEmpty(); }));
         QVERIFY(page->call("get_actionType", {"getVersion"}));
         QVERIFY(!replies(*page).contains("liveCallback_success!"));
     }
@@ -341,9 +349,10 @@ void PreviewTest::liveness()
     // A detection the library made before the stop may still be on its way to the
     // page; nothing is detected after the stop.
     QStringList stopReplies = replies(*page);
-    stopReplies.erase(std::remove_if(stopReplies.begin(), stopReplies.end(),
-                                     [](const QString &reply) { return reply.startsWith(QLatin1String("liveCallback_")); }),
-                      stopReplies.end());
+    stopReplies.erase(
+        std::remove_if(stopReplies.begin(), stopReplies.end(),
+                       [](const QString &reply) { return reply.startsWith(QLatin1String("liveCallback_")); }),
+        stopReplies.end());
     QCOMPARE(stopReplies, QStringList{"stopLive_success"});
     const QStringList trace = rig.traceLines();
     const int stopAt = trace.lastIndexOf(QRegularExpression(QStringLiteral(".*QuorlGlobal_StopDetectFaceLive.*")));
@@ -357,9 +366,12 @@ void PreviewTest::livenessStopsBeforeItsVideoIsReleased_data()
 {
     QTest::addColumn<QString>("method");
     QTest::addColumn<QString>("argument");
-    QTest::newRow("the page closes the video") << "get_actionType" << "closeSubVideo";
-    QTest::newRow("the page switches its media type") << "devChanged" << "subDev_:YUY2";
-    QTest::newRow("a page load replaces the camera") << "html_loaded" << "single_pri";
+    QTest::newRow("the page closes the video") << "get_actionType"
+                                               << "closeSubVideo";
+    QTest::newRow("the page switches its media type") << "devChanged"
+                                                      << "subDev_:YUY2";
+    QTest::newRow("a page load replaces the camera") << "html_loaded"
+                                                     << "single_pri";
 }
 
 void PreviewTest::livenessStopsBeforeItsVideoIsReleased()
@@ -418,8 +430,8 @@ void PreviewTest::closeTimerReleasesEverything()
         QVERIFY(page->call("get_actionType", {"startLive"}));
         QVERIFY(page->call("get_actionType", {"closeSignal"}));
     }
-    QVERIFY(QTest::qWaitFor([&] { return rig.service().logText().contains(QStringLiteral("on_timerout:start")); },
-                            25000));
+    QVERIFY(
+        QTest::qWaitFor([&] { return rig.service().logText().contains(QStringLiteral("on_timerout:start")); }, 25000));
 
     // The release has run to its end before the page load is handled.
     auto page = rig.openPage();

@@ -28,7 +28,7 @@ void forEachChunk(const QByteArray &bytes, qint64 begin, qint64 end, Visit visit
     }
 }
 
-} // namespace
+}  // namespace
 
 AviFile readAvi(const QString &path)
 {

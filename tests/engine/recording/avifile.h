@@ -8,12 +8,12 @@
 // while the recording still writes it).
 struct AviFile
 {
-    bool valid = false; // a RIFF AVI with its header list and its frame list
+    bool valid = false;  // a RIFF AVI with its header list and its frame list
     QSize frameSize;
     quint32 totalFrames = 0;
     bool hasAudio = false;
-    bool indexed = false; // the index a finished recording ends with
-    QByteArray firstFrame; // the first video frame, a JPEG image
+    bool indexed = false;   // the index a finished recording ends with
+    QByteArray firstFrame;  // the first video frame, a JPEG image
     qint64 size = 0;
 };
 

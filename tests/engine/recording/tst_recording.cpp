@@ -34,9 +34,9 @@ private slots:
 
 namespace {
 
-const QStringList captureFunctions = {"QuorlGlobal_CreatVideoCap", "QuorlGlobal_VideoCapPreCap",
+const QStringList captureFunctions = {"QuorlGlobal_CreatVideoCap",       "QuorlGlobal_VideoCapPreCap",
                                       "QuorlGlobal_VideoCapAddVideoSrc", "QuorlGlobal_VideoCapAddVideoSrcEx",
-                                      "QuorlGlobal_VideoCapStart", "QuorlGlobal_VideoCapStop",
+                                      "QuorlGlobal_VideoCapStart",       "QuorlGlobal_VideoCapStop",
                                       "QuorlGlobal_DestroyVideoCap"};
 
 QJsonArray recordingCameras(const QSize &primary = {1280, 720}, const QSize &secondary = {640, 480})
@@ -131,7 +131,7 @@ int callIndex(const QStringList &calls, const QString &call)
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 void RecordingTest::recordsIntoAPlayableFile_data()
 {
@@ -145,13 +145,21 @@ void RecordingTest::recordsIntoAPlayableFile_data()
     QTest::addColumn<QList<QPoint>>("points");
     QTest::addColumn<QStringList>("colours");
 
-    QTest::newRow("primary camera") << "priRecord" << "0" << "priRecord_start" << "stopPriRecord" << QSize(1280, 720)
-                                    << true << QList<QPoint>{{1270, 710}} << QStringList{blue};
-    QTest::newRow("secondary camera") << "subRecord" << "-1" << "subRecord_start" << "stopSubRecord"
-                                      << QSize(640, 480) << false << QList<QPoint>{{630, 470}} << QStringList{green};
-    QTest::newRow("both cameras") << "DoubleRecording" << "0" << "priRecord_start" << "stopPriRecord"
-                                  << QSize(1920, 1080) << false << QList<QPoint>{{1900, 1060}, {390, 290}}
-                                  << QStringList{blue, green};
+    QTest::newRow("primary camera") << "priRecord"
+                                    << "0"
+                                    << "priRecord_start"
+                                    << "stopPriRecord" << QSize(1280, 720) << true << QList<QPoint>{{1270, 710}}
+                                    << QStringList{blue};
+    QTest::newRow("secondary camera") << "subRecord"
+                                      << "-1"
+                                      << "subRecord_start"
+                                      << "stopSubRecord" << QSize(640, 480) << false << QList<QPoint>{{630, 470}}
+                                      << QStringList{green};
+    QTest::newRow("both cameras") << "DoubleRecording"
+                                  << "0"
+                                  << "priRecord_start"
+                                  << "stopPriRecord" << QSize(1920, 1080) << false
+                                  << QList<QPoint>{{1900, 1060}, {390, 290}} << QStringList{blue, green};
 }
 
 void RecordingTest::recordsIntoAPlayableFile()
@@ -205,38 +213,70 @@ void RecordingTest::captureSettings_data()
 
     const QSize pri(1280, 720);
     const QSize sub(640, 480);
-    QTest::newRow("large primary video") << "priRecord" << "-1" << "" << 1 << QSize(2592, 1944) << sub
-                                         << "-1, 8, 1, 1600, 1200, 1 = 1" << "priRecord_start";
-    QTest::newRow("wide primary video") << "priRecord" << "-1" << "" << 1 << QSize(1920, 1080) << sub
-                                        << "-1, 8, 1, 1600, 1200, 1 = 1" << "priRecord_start";
-    QTest::newRow("primary video at the cap") << "priRecord" << "-1" << "" << 1 << QSize(1600, 1200) << sub
-                                              << "-1, 8, 1, 1600, 1200, 1 = 1" << "priRecord_start";
-    QTest::newRow("small primary video") << "priRecord" << "-1" << "" << 1 << pri << sub
-                                         << "-1, 8, 1, 1280, 720, 1 = 1" << "priRecord_start";
-    QTest::newRow("large secondary video") << "subRecord" << "-1" << "" << 1 << pri << QSize(1280, 1024)
-                                           << "-1, 8, 1, 1280, 960, 1 = 1" << "subRecord_start";
-    QTest::newRow("secondary video at the cap") << "subRecord" << "-1" << "" << 1 << pri << QSize(1280, 960)
-                                                << "-1, 8, 1, 1280, 960, 1 = 1" << "subRecord_start";
-    QTest::newRow("small secondary video") << "subRecord" << "-1" << "" << 1 << pri << sub
-                                           << "-1, 8, 1, 640, 480, 1 = 1" << "subRecord_start";
-    QTest::newRow("audio 0: the last device") << "priRecord" << "0" << "" << 3 << pri << sub
-                                              << "2, 8, 1, 1280, 720, 1 = 1" << "priRecord_start";
-    QTest::newRow("audio 1: the last device") << "subRecord" << "1" << "" << 3 << pri << sub
-                                              << "2, 8, 1, 640, 480, 1 = 1" << "subRecord_start";
-    QTest::newRow("audio that is no number") << "priRecord" << "x" << "" << 3 << pri << sub
-                                             << "2, 8, 1, 1280, 720, 1 = 1" << "priRecord_start";
-    QTest::newRow("no audio devices") << "priRecord" << "0" << "" << 0 << pri << sub << "0, 8, 1, 1280, 720, 1 = 0"
+    QTest::newRow("large primary video") << "priRecord"
+                                         << "-1"
+                                         << "" << 1 << QSize(2592, 1944) << sub << "-1, 8, 1, 1600, 1200, 1 = 1"
+                                         << "priRecord_start";
+    QTest::newRow("wide primary video") << "priRecord"
+                                        << "-1"
+                                        << "" << 1 << QSize(1920, 1080) << sub << "-1, 8, 1, 1600, 1200, 1 = 1"
+                                        << "priRecord_start";
+    QTest::newRow("primary video at the cap") << "priRecord"
+                                              << "-1"
+                                              << "" << 1 << QSize(1600, 1200) << sub << "-1, 8, 1, 1600, 1200, 1 = 1"
+                                              << "priRecord_start";
+    QTest::newRow("small primary video") << "priRecord"
+                                         << "-1"
+                                         << "" << 1 << pri << sub << "-1, 8, 1, 1280, 720, 1 = 1"
+                                         << "priRecord_start";
+    QTest::newRow("large secondary video") << "subRecord"
+                                           << "-1"
+                                           << "" << 1 << pri << QSize(1280, 1024) << "-1, 8, 1, 1280, 960, 1 = 1"
+                                           << "subRecord_start";
+    QTest::newRow("secondary video at the cap") << "subRecord"
+                                                << "-1"
+                                                << "" << 1 << pri << QSize(1280, 960) << "-1, 8, 1, 1280, 960, 1 = 1"
+                                                << "subRecord_start";
+    QTest::newRow("small secondary video") << "subRecord"
+                                           << "-1"
+                                           << "" << 1 << pri << sub << "-1, 8, 1, 640, 480, 1 = 1"
+                                           << "subRecord_start";
+    QTest::newRow("audio 0: the last device") << "priRecord"
+                                              << "0"
+                                              << "" << 3 << pri << sub << "2, 8, 1, 1280, 720, 1 = 1"
+                                              << "priRecord_start";
+    QTest::newRow("audio 1: the last device") << "subRecord"
+                                              << "1"
+                                              << "" << 3 << pri << sub << "2, 8, 1, 640, 480, 1 = 1"
+                                              << "subRecord_start";
+    QTest::newRow("audio that is no number") << "priRecord"
+                                             << "x"
+                                             << "" << 3 << pri << sub << "2, 8, 1, 1280, 720, 1 = 1"
+                                             << "priRecord_start";
+    QTest::newRow("no audio devices") << "priRecord"
+                                      << "0"
+                                      << "" << 0 << pri << sub << "0, 8, 1, 1280, 720, 1 = 0"
                                       << "priRecord_setVideoCapFail";
-    QTest::newRow("mode") << "priRecord" << "-1" << "3" << 1 << pri << sub << "-1, 8, 3, 1280, 720, 1 = 1"
+    QTest::newRow("mode") << "priRecord"
+                          << "-1"
+                          << "3" << 1 << pri << sub << "-1, 8, 3, 1280, 720, 1 = 1"
                           << "priRecord_start";
-    QTest::newRow("mode that is no number") << "subRecord" << "-1" << "m" << 1 << pri << sub
-                                            << "-1, 8, 0, 640, 480, 1 = 1" << "subRecord_start";
-    QTest::newRow("both: audio device 2 of 1") << "DoubleRecording" << "2" << "" << 1 << pri << sub
-                                               << "0, 15, 1, 1920, 1080, 1 = 1" << "priRecord_start";
-    QTest::newRow("both: no audio") << "DoubleRecording" << "0" << "" << 1 << pri << sub
-                                    << "-1, 15, 1, 1920, 1080, 1 = 1" << "priRecord_start";
-    QTest::newRow("both: audio device 2 of 3") << "DoubleRecording" << "2" << "4" << 3 << pri << sub
-                                               << "1, 15, 4, 1920, 1080, 1 = 1" << "priRecord_start";
+    QTest::newRow("mode that is no number") << "subRecord"
+                                            << "-1"
+                                            << "m" << 1 << pri << sub << "-1, 8, 0, 640, 480, 1 = 1"
+                                            << "subRecord_start";
+    QTest::newRow("both: audio device 2 of 1") << "DoubleRecording"
+                                               << "2"
+                                               << "" << 1 << pri << sub << "0, 15, 1, 1920, 1080, 1 = 1"
+                                               << "priRecord_start";
+    QTest::newRow("both: no audio") << "DoubleRecording"
+                                    << "0"
+                                    << "" << 1 << pri << sub << "-1, 15, 1, 1920, 1080, 1 = 1"
+                                    << "priRecord_start";
+    QTest::newRow("both: audio device 2 of 3") << "DoubleRecording"
+                                               << "2"
+                                               << "4" << 3 << pri << sub << "1, 15, 4, 1920, 1080, 1 = 1"
+                                               << "priRecord_start";
 }
 
 void RecordingTest::captureSettings()
@@ -268,15 +308,20 @@ void RecordingTest::deferredRecording_data()
     QTest::addColumn<QStringList>("loadReplies");
     QTest::addColumn<QString>("prepared");
 
-    QTest::newRow("primary") << "priRecord" << "" << QStringList{"priRecord_start"} << "-1, 8, 1, 1280, 720, 1 = 1";
-    QTest::newRow("secondary") << "subRecord" << "" << QStringList{"subRecord_start"} << "-1, 8, 1, 640, 480, 1 = 1";
-    QTest::newRow("not cancelled by a stop") << "priRecord" << "stopPriRecord" << QStringList{"priRecord_start"}
-                                             << "-1, 8, 1, 1280, 720, 1 = 1";
-    QTest::newRow("recording before deskew") << "priRecord" << "setdeskew"
-                                             << QStringList{"priRecord_start", "setdeskew_success"}
-                                             << "-1, 8, 1, 1280, 720, 1 = 1";
-    QTest::newRow("cancelled by the page close") << "priRecord" << "closeSignal" << QStringList() << "";
-    QTest::newRow("both cameras are never deferred") << "DoubleRecording" << "" << QStringList() << "";
+    QTest::newRow("primary") << "priRecord"
+                             << "" << QStringList{"priRecord_start"} << "-1, 8, 1, 1280, 720, 1 = 1";
+    QTest::newRow("secondary") << "subRecord"
+                               << "" << QStringList{"subRecord_start"} << "-1, 8, 1, 640, 480, 1 = 1";
+    QTest::newRow("not cancelled by a stop")
+        << "priRecord"
+        << "stopPriRecord" << QStringList{"priRecord_start"} << "-1, 8, 1, 1280, 720, 1 = 1";
+    QTest::newRow("recording before deskew")
+        << "priRecord"
+        << "setdeskew" << QStringList{"priRecord_start", "setdeskew_success"} << "-1, 8, 1, 1280, 720, 1 = 1";
+    QTest::newRow("cancelled by the page close") << "priRecord"
+                                                 << "closeSignal" << QStringList() << "";
+    QTest::newRow("both cameras are never deferred") << "DoubleRecording"
+                                                     << "" << QStringList() << "";
 }
 
 // A recording asked for before its video opened starts with the video, without audio
@@ -343,43 +388,47 @@ void RecordingTest::failures_data()
     QTest::addColumn<bool>("exitLine");
 
     const QJsonArray secondaryCamera{1};
-    QTest::newRow("primary: no capture") << "two" << "priRecord"
-                                         << QJsonObject{{"QuorlGlobal_CreatVideoCap", true}}
+    QTest::newRow("primary: no capture") << "two"
+                                         << "priRecord" << QJsonObject{{"QuorlGlobal_CreatVideoCap", true}}
                                          << QStringList{"priRecord_createVideoCapFail"} << false;
-    QTest::newRow("primary: not prepared") << "two" << "priRecord"
-                                           << QJsonObject{{"QuorlGlobal_VideoCapPreCap", true}}
+    QTest::newRow("primary: not prepared") << "two"
+                                           << "priRecord" << QJsonObject{{"QuorlGlobal_VideoCapPreCap", true}}
                                            << QStringList{"priRecord_setVideoCapFail"} << false;
-    QTest::newRow("primary: no source") << "two" << "priRecord"
-                                        << QJsonObject{{"QuorlGlobal_VideoCapAddVideoSrc", true}}
+    QTest::newRow("primary: no source") << "two"
+                                        << "priRecord" << QJsonObject{{"QuorlGlobal_VideoCapAddVideoSrc", true}}
                                         << QStringList{"priRecord_AddVideoSrcFail"} << false;
-    QTest::newRow("primary: no start") << "two" << "priRecord" << QJsonObject{{"QuorlGlobal_VideoCapStart", true}}
+    QTest::newRow("primary: no start") << "two"
+                                       << "priRecord" << QJsonObject{{"QuorlGlobal_VideoCapStart", true}}
                                        << QStringList{"priRecord_VideoCapStartFail"} << true;
-    QTest::newRow("secondary: no capture") << "two" << "subRecord"
-                                           << QJsonObject{{"QuorlGlobal_CreatVideoCap", true}}
+    QTest::newRow("secondary: no capture") << "two"
+                                           << "subRecord" << QJsonObject{{"QuorlGlobal_CreatVideoCap", true}}
                                            << QStringList{"subRecord_createVideoCapFail"} << false;
-    QTest::newRow("secondary: not prepared") << "two" << "subRecord"
-                                             << QJsonObject{{"QuorlGlobal_VideoCapPreCap", true}}
+    QTest::newRow("secondary: not prepared") << "two"
+                                             << "subRecord" << QJsonObject{{"QuorlGlobal_VideoCapPreCap", true}}
                                              << QStringList{"subRecord_setVideoCapFail"} << false;
-    QTest::newRow("secondary: no source") << "two" << "subRecord"
-                                          << QJsonObject{{"QuorlGlobal_VideoCapAddVideoSrc", true}}
+    QTest::newRow("secondary: no source") << "two"
+                                          << "subRecord" << QJsonObject{{"QuorlGlobal_VideoCapAddVideoSrc", true}}
                                           << QStringList{"subRecord_AddVideoSrcFail"} << false;
-    QTest::newRow("secondary: no start") << "two" << "subRecord" << QJsonObject{{"QuorlGlobal_VideoCapStart", true}}
+    QTest::newRow("secondary: no start") << "two"
+                                         << "subRecord" << QJsonObject{{"QuorlGlobal_VideoCapStart", true}}
                                          << QStringList{"subRecord_VideoCapStartFail"} << true;
-    QTest::newRow("both: no capture") << "two" << "DoubleRecording"
-                                      << QJsonObject{{"QuorlGlobal_CreatVideoCap", true}}
+    QTest::newRow("both: no capture") << "two"
+                                      << "DoubleRecording" << QJsonObject{{"QuorlGlobal_CreatVideoCap", true}}
                                       << QStringList{"priRecord_createVideoCapFail"} << false;
-    QTest::newRow("both: not prepared") << "two" << "DoubleRecording"
-                                        << QJsonObject{{"QuorlGlobal_VideoCapPreCap", true}}
+    QTest::newRow("both: not prepared") << "two"
+                                        << "DoubleRecording" << QJsonObject{{"QuorlGlobal_VideoCapPreCap", true}}
                                         << QStringList{"priRecord_setVideoCapFail"} << false;
     QTest::newRow("both: secondary source missing")
-        << "two" << "DoubleRecording" << QJsonObject{{"QuorlGlobal_VideoCapAddVideoSrcEx", secondaryCamera}}
+        << "two"
+        << "DoubleRecording" << QJsonObject{{"QuorlGlobal_VideoCapAddVideoSrcEx", secondaryCamera}}
         << QStringList{"priRecord_AddVideoSrcFail", "priRecord_start"} << true;
-    QTest::newRow("both: no source") << "two" << "DoubleRecording"
-                                     << QJsonObject{{"QuorlGlobal_VideoCapAddVideoSrcEx", true}}
+    QTest::newRow("both: no source") << "two"
+                                     << "DoubleRecording" << QJsonObject{{"QuorlGlobal_VideoCapAddVideoSrcEx", true}}
                                      << QStringList{"priRecord_AddVideoSrcFail", "priRecord_AddVideoSrcFail",
                                                     "priRecord_VideoCapStartFail"}
                                      << true;
-    QTest::newRow("both: one camera open") << "one" << "DoubleRecording" << QJsonObject() << QStringList() << false;
+    QTest::newRow("both: one camera open") << "one"
+                                           << "DoubleRecording" << QJsonObject() << QStringList() << false;
 }
 
 // A capture left behind by a failure is released with the rest at exit.
@@ -506,14 +555,27 @@ void RecordingTest::aFailedStopNeverLeavesItsVideoInUse_data()
     QTest::addColumn<QString>("method");
     QTest::addColumn<QString>("argument");
 
-    QTest::newRow("the page closes the primary video") << "priRecord" << "get_actionType" << "closePriVideo";
-    QTest::newRow("the page switches the primary media type") << "priRecord" << "devChanged" << "primaryDev_:YUY2";
-    QTest::newRow("the page closes the secondary video") << "subRecord" << "get_actionType" << "closeSubVideo";
-    QTest::newRow("the page closes a video of a recording of both")
-        << "DoubleRecording" << "get_actionType" << "closeSubVideo";
-    QTest::newRow("a new recording takes the side") << "priRecord" << "get_functionTypes" << "priRecord";
-    QTest::newRow("the release after the page closed") << "DoubleRecording" << "timer" << "";
-    QTest::newRow("the program ends") << "priRecord" << "exit" << "";
+    QTest::newRow("the page closes the primary video") << "priRecord"
+                                                       << "get_actionType"
+                                                       << "closePriVideo";
+    QTest::newRow("the page switches the primary media type") << "priRecord"
+                                                              << "devChanged"
+                                                              << "primaryDev_:YUY2";
+    QTest::newRow("the page closes the secondary video") << "subRecord"
+                                                         << "get_actionType"
+                                                         << "closeSubVideo";
+    QTest::newRow("the page closes a video of a recording of both") << "DoubleRecording"
+                                                                    << "get_actionType"
+                                                                    << "closeSubVideo";
+    QTest::newRow("a new recording takes the side") << "priRecord"
+                                                    << "get_functionTypes"
+                                                    << "priRecord";
+    QTest::newRow("the release after the page closed") << "DoubleRecording"
+                                                       << "timer"
+                                                       << "";
+    QTest::newRow("the program ends") << "priRecord"
+                                      << "exit"
+                                      << "";
 }
 
 // Captures whose stop fails are destroyed all the same before their videos are
@@ -551,9 +613,8 @@ void RecordingTest::aFailedStopNeverLeavesItsVideoInUse()
     const int destroyed = callIndex(calls, "QuorlGlobal_DestroyVideoCap(" + capture + ")");
     QVERIFY2(destroyed >= 0, qPrintable(calls.join('\n')));
     QVERIFY(callIndex(calls, "QuorlGlobal_VideoCapStop(" + capture + ") = 0") < destroyed);
-    const QStringList sources =
-        handlesIn(calls.filter(QRegularExpression("^QuorlGlobal_VideoCapAddVideoSrc(Ex)?\\(" + capture + ",")),
-                  "video");
+    const QStringList sources = handlesIn(
+        calls.filter(QRegularExpression("^QuorlGlobal_VideoCapAddVideoSrc(Ex)?\\(" + capture + ",")), "video");
     QVERIFY(!sources.isEmpty());
     for (const QString &video : sources) {
         const int released = callIndex(calls, "QuorlVideo_Release(" + video + ")");

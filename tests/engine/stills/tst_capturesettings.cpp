@@ -110,7 +110,7 @@ bool isDark(QRgb pixel)
     return qGray(pixel) < 60;
 }
 
-} // namespace
+}  // namespace
 
 void CaptureSettingsTest::cleanupTestCase()
 {
@@ -171,8 +171,10 @@ void CaptureSettingsTest::rotationTurnsTheNextStill_data()
     QTest::addColumn<QString>("function");
     // Where the first square of the counter band, at the top left of the frame, ends up.
     QTest::addColumn<QPoint>("firstSquare");
-    QTest::newRow("left") << "rotateLeft" << "QuorlVideo_RotateLeft" << QPoint(22, 640 - 1 - 22);
-    QTest::newRow("right") << "rotateRight" << "QuorlVideo_RotateRight" << QPoint(480 - 1 - 22, 22);
+    QTest::newRow("left") << "rotateLeft"
+                          << "QuorlVideo_RotateLeft" << QPoint(22, 640 - 1 - 22);
+    QTest::newRow("right") << "rotateRight"
+                           << "QuorlVideo_RotateRight" << QPoint(480 - 1 - 22, 22);
 }
 
 void CaptureSettingsTest::rotationTurnsTheNextStill()
@@ -206,24 +208,22 @@ void CaptureSettingsTest::requestsWithoutTheirCamera_data()
     QTest::addColumn<bool>("exitLine");
 
     QTest::newRow("rotate left") << "get_actionType" << QStringList{"rotateLeft"} << "QuorlVideo_RotateLeft" << true;
-    QTest::newRow("rotate right") << "get_actionType" << QStringList{"rotateRight"} << "QuorlVideo_RotateRight"
-                                  << true;
+    QTest::newRow("rotate right") << "get_actionType" << QStringList{"rotateRight"} << "QuorlVideo_RotateRight" << true;
     QTest::newRow("deskew off") << "get_actionType" << QStringList{"setdeskewOff"} << "QuorlVideo_DisableDeskew"
                                 << true;
     QTest::newRow("filter") << "get_actionType" << QStringList{"setreverse"} << "QuorlVideo_EnableReverse" << true;
     QTest::newRow("property dialog") << "get_actionType" << QStringList{"showProperty"} << "QuorlDevice_ShowProperty"
                                      << true;
-    QTest::newRow("document size") << "get_actionType" << QStringList{"changeToA4"}
-                                   << "QuorlDevice_SetCameraControl" << true;
+    QTest::newRow("document size") << "get_actionType" << QStringList{"changeToA4"} << "QuorlDevice_SetCameraControl"
+                                   << true;
     QTest::newRow("camera control") << "get_functionTypes" << QStringList{"setCameraControl", "a", "1", ""}
                                     << "QuorlDevice_GetCameraControl" << true;
     QTest::newRow("scan area") << "get_actionType" << QStringList{"setScanSize:card"} << "QuorlGlobal_CreateRect"
                                << false;
-    QTest::newRow("primary scan rectangle") << "get_functionTypes" << QStringList{"setScanSizePri", "800", "600", ""}
-                                            << "QuorlGlobal_CreateRect" << true;
-    QTest::newRow("secondary scan rectangle") << "get_functionTypes"
-                                              << QStringList{"setScanSizeSub", "800", "600", ""}
-                                              << "QuorlGlobal_CreateRect" << true;
+    QTest::newRow("primary scan rectangle")
+        << "get_functionTypes" << QStringList{"setScanSizePri", "800", "600", ""} << "QuorlGlobal_CreateRect" << true;
+    QTest::newRow("secondary scan rectangle")
+        << "get_functionTypes" << QStringList{"setScanSizeSub", "800", "600", ""} << "QuorlGlobal_CreateRect" << true;
 }
 
 // Before the page loads, no camera is open: the requests reach no camera and reply nothing.
@@ -268,11 +268,11 @@ void CaptureSettingsTest::scanArea_data()
     QTest::newRow("primary rectangle inside the video")
         << "get_functionTypes" << QStringList{"setScanSizePri", "800", "600", ""}
         << selection("priView", 560, 240, 800, 600);
-    QTest::newRow("primary size that is no number") << "get_functionTypes" << QStringList{"setScanSizePri", "x", "", ""}
-                                                    << selection("priView", 960, 540, 0, 0);
-    QTest::newRow("primary rectangle removed") << "get_functionTypes"
-                                               << QStringList{"setScanSizePri", "800", "600", "1"}
-                                               << QStringList{plainVideo("priView")};
+    QTest::newRow("primary size that is no number")
+        << "get_functionTypes" << QStringList{"setScanSizePri", "x", "", ""} << selection("priView", 960, 540, 0, 0);
+    QTest::newRow("primary rectangle removed")
+        << "get_functionTypes" << QStringList{"setScanSizePri", "800", "600", "1"}
+        << QStringList{plainVideo("priView")};
     QTest::newRow("secondary rectangle wider than the video")
         << "get_functionTypes" << QStringList{"setScanSizeSub", "2000", "1500", ""}
         << selection("subView", 0, 70, 1280, 819);
@@ -282,9 +282,8 @@ void CaptureSettingsTest::scanArea_data()
     QTest::newRow("secondary rectangle inside the video")
         << "get_functionTypes" << QStringList{"setScanSizeSub", "640", "480", ""}
         << selection("subView", 320, 240, 640, 480);
-    QTest::newRow("secondary rectangle removed") << "get_functionTypes"
-                                                 << QStringList{"setScanSizeSub", "", "", "x"}
-                                                 << QStringList{plainVideo("subView")};
+    QTest::newRow("secondary rectangle removed")
+        << "get_functionTypes" << QStringList{"setScanSizeSub", "", "", "x"} << QStringList{plainVideo("subView")};
 }
 
 void CaptureSettingsTest::scanArea()
@@ -294,9 +293,9 @@ void CaptureSettingsTest::scanArea()
     QFETCH(QStringList, calls);
 
     if (!scanRig) {
-        scanRig = std::make_unique<CameraRig>(
-            QJsonArray{camera("USB视频设备 A", 1, blue, resolutions({{1920, 1080}})),
-                       camera("USB视频设备 B", 2, green, resolutions({{1280, 960}}))});
+        scanRig =
+            std::make_unique<CameraRig>(QJsonArray{camera("USB视频设备 A", 1, blue, resolutions({{1920, 1080}})),
+                                                   camera("USB视频设备 B", 2, green, resolutions({{1280, 960}}))});
         scanPage = openLoadedPage(*scanRig);
     }
     QVERIFY(scanPage);
@@ -344,7 +343,7 @@ void CaptureSettingsTest::cameraControls_data()
     QTest::newRow("unknown step") << "get_functionTypes" << QStringList{"setCameraControl", "20", "2", ""}
                                   << controlQueries(32, 50);
     QTest::newRow("property that is no number") << "get_functionTypes" << QStringList{"setCameraControl", "zz", "1", ""}
-                                                 << (controlQueries(0, 50) << setControl(0, 60, 0));
+                                                << (controlQueries(0, 50) << setControl(0, 60, 0));
 }
 
 void CaptureSettingsTest::cameraControls()

@@ -45,7 +45,8 @@ class TestIdcardStandins : public QObject {
   template <class Fn>
   Fn* entry(const PluginLibrary& library, const char* name) {
     Fn* fn = library.entry<Fn>(name);
-    if (!fn) qFatal("%s lacks %s", qPrintable(library.path()), name);
+    if (!fn)
+      qFatal("%s lacks %s", qPrintable(library.path()), name);
     return fn;
   }
 
@@ -168,7 +169,8 @@ void TestIdcardStandins::decoderTakesEitherSeparator() {
     QFile wlt(wltPath);
     QVERIFY(wlt.open(QIODevice::WriteOnly) && wlt.write(content) == content.size());
   }
-  if (backslashes) wltPath.replace(QLatin1Char('/'), QLatin1Char('\\'));
+  if (backslashes)
+    wltPath.replace(QLatin1Char('/'), QLatin1Char('\\'));
   const auto getBmp = entry<decltype(::GetBmp)>(m_decoder, "GetBmp");
   QCOMPARE(getBmp(QFile::encodeName(wltPath).constData(), interfaceNo), result);
   const auto bmp = quorl::bmp::read((folder + QStringLiteral("/zp.bmp")).toStdString());
@@ -193,14 +195,13 @@ void TestIdcardStandins::onlyWaveImagesInMemoryPlay() {
 
   QByteArray wave("RIFF");
   wave += QByteArray::fromHex("2a000000") + "WAVEfmt " +
-          QByteArray::fromHex(
-              "10000000"
-              "0100"
-              "0200"
-              "44ac0000"
-              "10b10200"
-              "0400"
-              "1000") +
+          QByteArray::fromHex("10000000"
+                              "0100"
+                              "0200"
+                              "44ac0000"
+                              "10b10200"
+                              "0400"
+                              "1000") +
           "data" + QByteArray::fromHex("06000000") + QByteArray(6, '\0');
   QCOMPARE(play(wave.constData(), nullptr, winmm::kSndMemory | winmm::kSndAsync), 1);
   QCOMPARE(play(wave.constData(), nullptr, winmm::kSndAsync), 0);  // a name: no such sound here

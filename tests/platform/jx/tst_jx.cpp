@@ -108,8 +108,7 @@ void TestJx::writeInfoAppendsOneLinePerCall_data() {
                          << QByteArray("(JXRreaderImpl::Init) Init reader Success");
   QTest::newRow("trailing CRLF") << 1 << QByteArray("load library failed\r\n")
                                  << QByteArray("(JXRreaderImpl::Init) load library failed");
-  QTest::newRow("inner newline") << 2 << QByteArray("two\r\nparts")
-                                 << QByteArray("(JXRreaderImpl::Init) two  parts");
+  QTest::newRow("inner newline") << 2 << QByteArray("two\r\nparts") << QByteArray("(JXRreaderImpl::Init) two  parts");
 }
 
 void TestJx::writeInfoAppendsOneLinePerCall() {
@@ -144,7 +143,8 @@ void TestJx::writeInfoKeepsConcurrentLinesWhole() {
     writer.join();
   const QList<QByteArray> lines = scratch.pluginLog().split('\n');
   QCOMPARE(lines.size(), kThreads * kLines + 1);
-  const QRegularExpression whole(R"(^\S+ \S+ \[4\] \d+:\d+ \(writer \d\) line \d+ padding-padding-padding-padding-padding$)");
+  const QRegularExpression whole(
+      R"(^\S+ \S+ \[4\] \d+:\d+ \(writer \d\) line \d+ padding-padding-padding-padding-padding$)");
   for (int i = 0; i < kThreads * kLines; ++i)
     QVERIFY2(whole.match(QString::fromUtf8(lines[i])).hasMatch(), lines[i].constData());
 }

@@ -17,13 +17,15 @@ using platformtest::Bench;
 
 namespace {
 
-struct Card {
+struct Card
+{
     int type;
     int sub;
 };
 
 // The card events that arrived, and on which thread.
-struct ReaderEvents : platformtest::EventLog<Card> {
+struct ReaderEvents : platformtest::EventLog<Card>
+{
     static void onCard(int type, int sub, void *user) { static_cast<ReaderEvents *>(user)->add({type, sub}); }
 };
 
@@ -43,7 +45,8 @@ QJsonObject socialCard(const QString &name, const QString &number)
 }
 
 // A getter's result and the text it copied; -1 and an empty text when it has none.
-struct Fetched {
+struct Fetched
+{
     int result;
     QString text;
     bool operator==(const Fetched &other) const { return result == other.result && text == other.text; }
@@ -85,7 +88,8 @@ char *toString(const Fetched &fetched)
 }
 }  // namespace QTest
 
-class TestJxr : public QObject {
+class TestJxr : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -105,8 +109,8 @@ private slots:
         const QJsonObject card = rigWithCard(QJsonObject{{QStringLiteral("cpu"), bankCard("6222", false)}});
         QTest::newRow("closed reader") << QJsonObject() << QStringList{"start=-1", "stop=-1", "read=-1", "deinit=-1"};
         QTest::newRow("watch life") << QJsonObject()
-                                    << QStringList{"init=0",  "init=0",   "start=0", "start=-1", "stop=0",
-                                                   "stop=-1", "start=0",  "deinit=0", "stop=-1", "deinit=-1"};
+                                    << QStringList{"init=0",  "init=0",  "start=0",  "start=-1", "stop=0",
+                                                   "stop=-1", "start=0", "deinit=0", "stop=-1",  "deinit=-1"};
         QTest::newRow("null callback") << QJsonObject() << QStringList{"init=0", "startWithoutCallback=-1", "deinit=0"};
         QTest::newRow("read without a card") << QJsonObject() << QStringList{"init=0", "read=0", "deinit=0"};
         QTest::newRow("read a card") << card << QStringList{"init=0", "read=1", "deinit=0", "read=-1"};
@@ -148,16 +152,20 @@ private slots:
         QTest::addColumn<QString>("number");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("socialNumber");
-        QTest::newRow("contact bank card") << QJsonObject{{"cpu", bankCard("6222 0200 1234 5678", false)}}
-                                           << int(JXR_EVENT_CPU_CARD) << 0 << "6222020012345678" << QString()
-                                           << QString();
+        QTest::newRow("contact bank card")
+            << QJsonObject{{"cpu", bankCard("6222 0200 1234 5678", false)}} << int(JXR_EVENT_CPU_CARD) << 0
+            << "6222020012345678" << QString() << QString();
         QTest::newRow("contactless bank and social card")
             << QJsonObject{{"cpu", bankCard("6222020012345678", true)}, {"social", socialCard("张三", "A12345678")}}
-            << int(JXR_EVENT_CPU_CARD) << 1 << "6222020012345678" << "张三" << "A12345678";
+            << int(JXR_EVENT_CPU_CARD) << 1 << "6222020012345678"
+            << "张三"
+            << "A12345678";
         QTest::newRow("social card") << QJsonObject{{"social", socialCard("李四", "B7654321")}}
-                                     << int(JXR_EVENT_SOCIAL_CARD) << 0 << QString() << "李四" << "B7654321";
-        QTest::newRow("social card without number") << QJsonObject{{"social", socialCard("王五", "")}}
-                                                    << int(JXR_EVENT_SOCIAL_CARD) << 0 << QString() << "王五" << QString();
+                                     << int(JXR_EVENT_SOCIAL_CARD) << 0 << QString() << "李四"
+                                     << "B7654321";
+        QTest::newRow("social card without number")
+            << QJsonObject{{"social", socialCard("王五", "")}} << int(JXR_EVENT_SOCIAL_CARD) << 0 << QString() << "王五"
+            << QString();
         QTest::newRow("other card") << QJsonObject() << int(JXR_EVENT_OTHER_CARD) << 0 << QString() << QString()
                                     << QString();
     }
@@ -183,7 +191,8 @@ private slots:
         QCOMPARE(socialData(JXR_SOCIAL_NUMBER), expected(socialNumber));
         QCOMPARE(socialData(3), expected(QString()));
         QCOMPARE(jxrReaderStop(), 0);
-        QCOMPARE(m_bench->traceMatching(QStringLiteral("callback reader\\(%1, %2, ptr\\)$").arg(type).arg(sub)).size(), 1);
+        QCOMPARE(m_bench->traceMatching(QStringLiteral("callback reader\\(%1, %2, ptr\\)$").arg(type).arg(sub)).size(),
+                 1);
     }
 
     void eachCardIsReportedOnce()
@@ -254,12 +263,16 @@ private slots:
         const QString trace = m_bench->traceLines().join(QLatin1Char('\n'));
         for (const char *secret : {"62220200", "张三", "A1234"})
             QVERIFY2(!trace.contains(QString::fromUtf8(secret)), secret);
-        QCOMPARE(m_bench->traceMatching(QStringLiteral("jxrReaderGetCpuCreditCardNumber\\(ptr\\) = 17 \\[\\*\\*\\*\\*5678\\]$"))
+        QCOMPARE(
+            m_bench
+                ->traceMatching(QStringLiteral("jxrReaderGetCpuCreditCardNumber\\(ptr\\) = 17 \\[\\*\\*\\*\\*5678\\]$"))
+                .size(),
+            1);
+        QCOMPARE(
+            m_bench->traceMatching(QStringLiteral("jxrGetSocialCardData\\(1, ptr\\) = 7 \\[<text 6 bytes>\\]$")).size(),
+            1);
+        QCOMPARE(m_bench->traceMatching(QStringLiteral("jxrGetSocialCardData\\(2, ptr\\) = 10 \\[\\*\\*\\*\\*5678\\]$"))
                      .size(),
-                 1);
-        QCOMPARE(m_bench->traceMatching(QStringLiteral("jxrGetSocialCardData\\(1, ptr\\) = 7 \\[<text 6 bytes>\\]$")).size(),
-                 1);
-        QCOMPARE(m_bench->traceMatching(QStringLiteral("jxrGetSocialCardData\\(2, ptr\\) = 10 \\[\\*\\*\\*\\*5678\\]$")).size(),
                  1);
     }
 

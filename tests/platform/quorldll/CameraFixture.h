@@ -11,7 +11,8 @@
 
 // Each test runs on its own rig and trace with the library initialised, and ends with the library
 // shut down and no error line in the trace unless the test expects some.
-class CameraTestCase : public QObject {
+class CameraTestCase : public QObject
+{
     Q_OBJECT
 
 protected:
@@ -41,7 +42,8 @@ private:
 };
 
 // A camera opened with one video; released at the end of the scope.
-struct OpenCamera {
+struct OpenCamera
+{
     OpenCamera(int index, int subtype, int resolution)
         : device(QuorlGlobal_CreateDevice(QUORL_DEVICE_CLASS_VIDEO, index))
         , video(device ? QuorlDevice_CreateVideo(device, resolution, subtype, nullptr, nullptr, 0, nullptr, 0, 2)

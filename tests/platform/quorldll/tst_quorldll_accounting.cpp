@@ -22,7 +22,8 @@ using Misuse = std::function<void()>;
 
 Q_DECLARE_METATYPE(Misuse)
 
-class TestQuorlDllAccounting : public CameraTestCase {
+class TestQuorlDllAccounting : public CameraTestCase
+{
     Q_OBJECT
 
 private slots:
@@ -38,7 +39,8 @@ private slots:
         }) << "ERROR double release: QuorlImage_Release image#\\d+$";
         QTest::newRow("video used after release") << Misuse([] {
             QuorlDevice device = QuorlGlobal_CreateDevice(QUORL_DEVICE_CLASS_VIDEO, 2);
-            QuorlVideo video = QuorlDevice_CreateVideo(device, 0, QUORL_SUBTYPE_MJPG, nullptr, nullptr, 0, nullptr, 0, 2);
+            QuorlVideo video =
+                QuorlDevice_CreateVideo(device, 0, QUORL_SUBTYPE_MJPG, nullptr, nullptr, 0, nullptr, 0, 2);
             QCOMPARE(QuorlVideo_Release(video), 1);
             QVERIFY(!QuorlVideo_CreateImage(video, 0, nullptr));
             QCOMPARE(QuorlDevice_Release(device), 1);
@@ -48,12 +50,11 @@ private slots:
             QCOMPARE(QuorlVideo_Release(reinterpret_cast<QuorlVideo>(view)), 0);
             QCOMPARE(QuorlView_Release(view), 1);
         }) << "ERROR wrong handle kind: QuorlVideo_Release view#\\d+$";
-        QTest::newRow("handle never given") << Misuse([] {
-            QCOMPARE(QuorlImage_Release(reinterpret_cast<QuorlImage>(uintptr_t(0x7fff0000))), 0);
-        }) << "ERROR unknown handle: QuorlImage_Release unknown#0x7fff0000$";
-        QTest::newRow("null where a handle is required") << Misuse([] {
-            QCOMPARE(QuorlVideo_GetWidth(nullptr), 0);
-        }) << "ERROR null handle: QuorlVideo_GetWidth null$";
+        QTest::newRow("handle never given")
+            << Misuse([] { QCOMPARE(QuorlImage_Release(reinterpret_cast<QuorlImage>(uintptr_t(0x7fff0000))), 0); })
+            << "ERROR unknown handle: QuorlImage_Release unknown#0x7fff0000$";
+        QTest::newRow("null where a handle is required") << Misuse([] { QCOMPARE(QuorlVideo_GetWidth(nullptr), 0); })
+                                                         << "ERROR null handle: QuorlVideo_GetWidth null$";
         QTest::newRow("text given back twice") << Misuse([] {
             OpenCamera open(2, QUORL_SUBTYPE_MJPG, 0);
             QuorlImage image = QuorlVideo_CreateImage(open.video, 0, nullptr);
@@ -93,9 +94,11 @@ private slots:
         QCOMPARE(QuorlGlobal_DeinitDevs(), 1);
         const QStringList alive = bench().traceMatching(QStringLiteral("ERROR alive at shutdown: "));
         QCOMPARE(alive.size(), 4);
-        QVERIFY(alive.filter(QRegularExpression(QStringLiteral("image#\\d+ from QuorlVideo_CreateImage$"))).size() == 1);
+        QVERIFY(alive.filter(QRegularExpression(QStringLiteral("image#\\d+ from QuorlVideo_CreateImage$"))).size()
+                == 1);
         QVERIFY(alive.filter(QRegularExpression(QStringLiteral("text#\\d+ from QuorlImage_GetBase64$"))).size() == 1);
-        QVERIFY(alive.filter(QRegularExpression(QStringLiteral("video#\\d+ from QuorlDevice_CreateVideo$"))).size() == 1);
+        QVERIFY(alive.filter(QRegularExpression(QStringLiteral("video#\\d+ from QuorlDevice_CreateVideo$"))).size()
+                == 1);
 
         QCOMPARE(QuorlGlobal_DestroyString(text), 1);
         QCOMPARE(QuorlImage_Release(image), 1);
@@ -113,8 +116,9 @@ private slots:
         QCOMPARE(leaker.exitCode(), 0);
         const QStringList alive = bench().traceMatching(QStringLiteral("ERROR alive at shutdown: "));
         QCOMPARE(alive.size(), 4);
-        for (const char *expected : {"device#\\d+ from QuorlGlobal_CreateDevice$", "video#\\d+ from QuorlDevice_CreateVideo$",
-                                     "image#\\d+ from QuorlVideo_CreateImage$", "text#\\d+ from QuorlImage_GetBase64$"})
+        for (const char *expected :
+             {"device#\\d+ from QuorlGlobal_CreateDevice$", "video#\\d+ from QuorlDevice_CreateVideo$",
+              "image#\\d+ from QuorlVideo_CreateImage$", "text#\\d+ from QuorlImage_GetBase64$"})
             QVERIFY2(alive.filter(QRegularExpression(QString::fromLatin1(expected))).size() == 1, expected);
     }
 
@@ -126,8 +130,9 @@ private slots:
         const QString base64 = QString::fromUtf16(text);
         QCOMPARE(QuorlGlobal_DestroyString(text), 1);
         QCOMPARE(QuorlImage_Release(image), 1);
-        const QString shown = QStringLiteral("QuorlImage_GetBase64\\(image#\\d+, 2, 0\\) = text#\\d+ <base64 %1 chars>$")
-                                  .arg(base64.size());
+        const QString shown =
+            QStringLiteral("QuorlImage_GetBase64\\(image#\\d+, 2, 0\\) = text#\\d+ <base64 %1 chars>$")
+                .arg(base64.size());
         QCOMPARE(bench().traceMatching(shown).size(), 1);
         QVERIFY(!bench().traceLines().join(QLatin1Char('\n')).contains(base64.mid(base64.size() / 2, 32)));
     }
@@ -175,7 +180,8 @@ private slots:
         QCOMPARE(failed.load(), kFailuresSeen);
         const QStringList errors = bench().traceMatching(QStringLiteral("ERROR"));
         QCOMPARE(errors.size(), kFailuresSeen);
-        QCOMPARE(errors.filter(QStringLiteral("use after release: QuorlVideo_CreateImage video#")).size(), errors.size());
+        QCOMPARE(errors.filter(QStringLiteral("use after release: QuorlVideo_CreateImage video#")).size(),
+                 errors.size());
         const QRegularExpression whole(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3} t\\d+ \\S"));
         for (const QString &line : bench().traceLines())
             QVERIFY2(whole.match(line).hasMatch(), qPrintable(line));

@@ -15,13 +15,15 @@ using platformtest::resolutions;
 
 namespace {
 
-struct Callback {
+struct Callback
+{
     int value;
     void *video;
 };
 
 // The callbacks that arrived, and on which thread.
-struct CallbackLog : platformtest::EventLog<Callback> {
+struct CallbackLog : platformtest::EventLog<Callback>
+{
     static void QUORL_CALL onEvent(int value, void *user) { static_cast<CallbackLog *>(user)->add({value, nullptr}); }
     static void QUORL_CALL onVideo(QuorlVideo video, int value, void *user)
     {
@@ -43,7 +45,8 @@ QJsonObject liveness(int result, int delayMs)
 }
 
 // The visible and infrared videos with their views, as the liveness check takes them.
-struct LivenessPair {
+struct LivenessPair
+{
     LivenessPair()
         : visibleView(QuorlGlobal_CreateView(1, 0, 0))
         , infraredView(QuorlGlobal_CreateView(2, 0, 0))
@@ -68,7 +71,8 @@ struct LivenessPair {
 
 }  // namespace
 
-class TestQuorlDllCallbacks : public CameraTestCase {
+class TestQuorlDllCallbacks : public CameraTestCase
+{
     Q_OBJECT
 
 private slots:
@@ -121,8 +125,9 @@ private slots:
         QCOMPARE(QuorlVideo_Release(pair.infrared.video), 1);
         QCOMPARE(pair.start(log), 0);
         pair.infrared.video = nullptr;
-        QCOMPARE(bench().traceMatching(QStringLiteral("ERROR use after release: QuorlGlobal_StartDetectFaceLive")).size(),
-                 1);
+        QCOMPARE(
+            bench().traceMatching(QStringLiteral("ERROR use after release: QuorlGlobal_StartDetectFaceLive")).size(),
+            1);
         QCOMPARE(bench().traceMatching(QStringLiteral("ERROR")).size(), 1);
     }
 
@@ -145,26 +150,24 @@ private slots:
     void readersReallyStopAndRelease_data()
     {
         QTest::addColumn<QStringList>("steps");
-        QTest::newRow("id card") << QStringList{"DiscernIdCard=0",     "InitIdCard=1",        "DiscernIdCard=1",
-                                                "DiscernIdCard=0",     "StopIdCardDiscern=1", "StopIdCardDiscern=0",
-                                                "DiscernIdCard=1",     "DeinitIdCard=1",      "StopIdCardDiscern=0",
-                                                "DeinitIdCard=0"};
-        QTest::newRow("magnetic card") << QStringList{
-            "MagneticCardReaderStart=0", "InitMagneticCard=1",         "MagneticCardReaderStart=1",
-            "MagneticCardReaderStart=0", "MagneticCardReaderStop=1",   "MagneticCardReaderStop=0",
-            "MagneticCardReaderStart=1", "DeinitMagneticCard=1",       "MagneticCardReaderStop=0",
-            "DeinitMagneticCard=0"};
-        QTest::newRow("fingerprint") << QStringList{"GetBiokeyFeature=0",     "InitBiokey=1",
-                                                    "GetBiokeyFeature=1",     "GetBiokeyTemplate=1",
-                                                    "StopGetBiokeyFeature=1", "StopGetBiokeyFeature=0",
-                                                    "DeinitBiokey=1",         "StopGetBiokeyTemplate=0",
-                                                    "DeinitBiokey=0"};
-        QTest::newRow("ocr") << QStringList{"StopOcrDiscern=0", "InitOcr=1", "StopOcrDiscern=1", "DeinitOcr=1",
-                                            "StopOcrDiscern=0", "DeinitOcr=0"};
+        QTest::newRow("id card") << QStringList{
+            "DiscernIdCard=0",     "InitIdCard=1",    "DiscernIdCard=1", "DiscernIdCard=0",     "StopIdCardDiscern=1",
+            "StopIdCardDiscern=0", "DiscernIdCard=1", "DeinitIdCard=1",  "StopIdCardDiscern=0", "DeinitIdCard=0"};
+        QTest::newRow("magnetic card") << QStringList{"MagneticCardReaderStart=0", "InitMagneticCard=1",
+                                                      "MagneticCardReaderStart=1", "MagneticCardReaderStart=0",
+                                                      "MagneticCardReaderStop=1",  "MagneticCardReaderStop=0",
+                                                      "MagneticCardReaderStart=1", "DeinitMagneticCard=1",
+                                                      "MagneticCardReaderStop=0",  "DeinitMagneticCard=0"};
+        QTest::newRow("fingerprint") << QStringList{
+            "GetBiokeyFeature=0",     "InitBiokey=1",           "GetBiokeyFeature=1", "GetBiokeyTemplate=1",
+            "StopGetBiokeyFeature=1", "StopGetBiokeyFeature=0", "DeinitBiokey=1",     "StopGetBiokeyTemplate=0",
+            "DeinitBiokey=0"};
+        QTest::newRow("ocr") << QStringList{"StopOcrDiscern=0", "InitOcr=1",        "StopOcrDiscern=1",
+                                            "DeinitOcr=1",      "StopOcrDiscern=0", "DeinitOcr=0"};
         QTest::newRow("hid buttons") << QStringList{"DeinitHidDev=0", "InitHidDev=1", "DeinitHidDev=1",
                                                     "DeinitHidDev=0"};
-        QTest::newRow("motion detection") << QStringList{"DisableMoveDetec=0", "EnableMoveDetec=1",
-                                                         "DisableMoveDetec=1", "DisableMoveDetec=0"};
+        QTest::newRow("motion detection")
+            << QStringList{"DisableMoveDetec=0", "EnableMoveDetec=1", "DisableMoveDetec=1", "DisableMoveDetec=0"};
         QTest::newRow("id card refused") << QStringList{"fail:QuorlGlobal_InitIdCard", "InitIdCard=0",
                                                         "DiscernIdCard=0", "DeinitIdCard=0"};
         QTest::newRow("discern refused") << QStringList{"fail:QuorlGlobal_DiscernIdCard", "InitIdCard=1",
@@ -172,8 +175,8 @@ private slots:
         QTest::newRow("magnetic start refused")
             << QStringList{"fail:QuorlGlobal_MagneticCardReaderStart", "InitMagneticCard=1",
                            "MagneticCardReaderStart=0", "DeinitMagneticCard=1"};
-        QTest::newRow("fingerprint refused") << QStringList{"fail:QuorlGlobal_InitBiokey", "InitBiokey=0",
-                                                            "GetBiokeyTemplate=0", "DeinitBiokey=0"};
+        QTest::newRow("fingerprint refused")
+            << QStringList{"fail:QuorlGlobal_InitBiokey", "InitBiokey=0", "GetBiokeyTemplate=0", "DeinitBiokey=0"};
         QTest::newRow("ocr refused") << QStringList{"fail:QuorlGlobal_InitOcr", "InitOcr=0", "DeinitOcr=0"};
         QTest::newRow("hid refused") << QStringList{"fail:QuorlGlobal_InitHidDev", "InitHidDev=0", "DeinitHidDev=0"};
         QTest::newRow("motion refused") << QStringList{"fail:QuorlVideo_EnableMoveDetec", "EnableMoveDetec=0",
@@ -191,7 +194,8 @@ private slots:
             {"StopIdCardDiscern", [] { return QuorlGlobal_StopIdCardDiscern(); }},
             {"DeinitIdCard", [] { return QuorlGlobal_DeinitIdCard(); }},
             {"InitMagneticCard", [] { return QuorlGlobal_InitMagneticCard(); }},
-            {"MagneticCardReaderStart", [&] { return QuorlGlobal_MagneticCardReaderStart(CallbackLog::onEvent, &log); }},
+            {"MagneticCardReaderStart",
+             [&] { return QuorlGlobal_MagneticCardReaderStart(CallbackLog::onEvent, &log); }},
             {"MagneticCardReaderStop", [] { return QuorlGlobal_MagneticCardReaderStop(); }},
             {"DeinitMagneticCard", [] { return QuorlGlobal_DeinitMagneticCard(); }},
             {"InitBiokey", [&] { return QuorlGlobal_InitBiokey(CallbackLog::onEvent, &log); }},

@@ -15,7 +15,6 @@ namespace {
 // The recorder writes on its own thread; a loaded test machine can hold it back for seconds.
 constexpr int kRecorderTimeoutMs = 30000;
 
-
 const char16_t *utf16(const QString &text)
 {
     return reinterpret_cast<const char16_t *>(text.utf16());
@@ -23,7 +22,8 @@ const char16_t *utf16(const QString &text)
 
 // What a reader of the AVI file finds. A chunk cut off at the end (a file still being written) ends
 // the walk.
-struct AviFile {
+struct AviFile
+{
     bool riff = false;
     quint32 riffSize = 0;
     qint64 fileSize = 0;
@@ -94,7 +94,8 @@ AviFile readAvi(const QString &path)
     return avi;
 }
 
-struct Recording {
+struct Recording
+{
     Recording()
         : capture(QuorlGlobal_CreatVideoCap())
     {
@@ -108,7 +109,8 @@ struct Recording {
 
 }  // namespace
 
-class TestQuorlDllCapture : public CameraTestCase {
+class TestQuorlDllCapture : public CameraTestCase
+{
     Q_OBJECT
 
 private slots:
@@ -210,8 +212,8 @@ private slots:
         const QString path = bench().path(QStringLiteral("refused.avi"));
         QCOMPARE(QuorlGlobal_VideoCapStop(recording.capture), 1);
         QCOMPARE(QuorlGlobal_VideoCapStart(recording.capture), 0);
-        QCOMPARE(QuorlGlobal_VideoCapPreCap(recording.capture, utf16(bench().path(QStringLiteral("no/x.avi"))), -1, 8, 1,
-                                            64, 48, 1),
+        QCOMPARE(QuorlGlobal_VideoCapPreCap(recording.capture, utf16(bench().path(QStringLiteral("no/x.avi"))), -1, 8,
+                                            1, 64, 48, 1),
                  0);
         QCOMPARE(QuorlGlobal_VideoCapPreCap(recording.capture, utf16(path), -1, 0, 1, 64, 48, 1), 0);
         QCOMPARE(QuorlGlobal_VideoCapPreCap(recording.capture, utf16(path), -1, 8, 1, 64, 48, 1), 1);

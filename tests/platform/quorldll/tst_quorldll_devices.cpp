@@ -53,7 +53,8 @@ bool withImage(int camera, const std::function<bool(QuorlImage)> &step)
 
 Q_DECLARE_METATYPE(Attempt)
 
-class TestQuorlDllDevices : public CameraTestCase {
+class TestQuorlDllDevices : public CameraTestCase
+{
     Q_OBJECT
 
 private slots:
@@ -70,8 +71,7 @@ private slots:
                                  << Sizes{{640, 480}, {1280, 720}};
         QTest::newRow("secondary") << 1 << QStringLiteral("USB视频设备 B") << 2 << 3
                                    << Sizes{{1920, 1080}, {1280, 960}, {640, 480}} << Sizes{{640, 480}};
-        QTest::newRow("infrared") << 2 << QStringLiteral("USB视频设备 IR") << 3 << 2 << Sizes{{640, 480}}
-                                  << Sizes{};
+        QTest::newRow("infrared") << 2 << QStringLiteral("USB视频设备 IR") << 3 << 2 << Sizes{{640, 480}} << Sizes{};
     }
 
     void builtInRigListsThreeCameras()
@@ -162,8 +162,9 @@ private slots:
     void brokenRigKeepsTheRigInForce()
     {
         expectErrorLines();
-        bench().setRig({{QStringLiteral("cameras"), QJsonArray{camera(QStringLiteral("one"), 1, QStringLiteral("#101010"),
-                                                                      resolutions(QStringLiteral("MJPG"), {{64, 48}}))}}});
+        bench().setRig(
+            {{QStringLiteral("cameras"), QJsonArray{camera(QStringLiteral("one"), 1, QStringLiteral("#101010"),
+                                                           resolutions(QStringLiteral("MJPG"), {{64, 48}}))}}});
         QCOMPARE(QuorlGlobal_GetDevCount(QUORL_DEVICE_CLASS_VIDEO), 1);
 
         QFile file(QString::fromUtf8(qgetenv("QUORL_RIG")));
@@ -211,8 +212,10 @@ private slots:
         QJsonObject controlled = camera(QStringLiteral("cam"), 1, QStringLiteral("#202020"),
                                         resolutions(QStringLiteral("MJPG"), {{64, 48}}));
         controlled[QStringLiteral("controls")] =
-            QJsonObject{{QStringLiteral("10"), QJsonObject{{QStringLiteral("min"), -5}, {QStringLiteral("max"), 20},
-                                                           {QStringLiteral("step"), 5}, {QStringLiteral("value"), 15}}}};
+            QJsonObject{{QStringLiteral("10"), QJsonObject{{QStringLiteral("min"), -5},
+                                                           {QStringLiteral("max"), 20},
+                                                           {QStringLiteral("step"), 5},
+                                                           {QStringLiteral("value"), 15}}}};
         bench().setRig({{QStringLiteral("cameras"), QJsonArray{controlled}}});
         QuorlDevice device = QuorlGlobal_CreateDevice(QUORL_DEVICE_CLASS_VIDEO, 0);
         QCOMPARE(QuorlDevice_GetCameraControl(device, 10, QUORL_CONTROL_QUERY_MIN), -5);
@@ -239,19 +242,18 @@ private slots:
         QTest::addColumn<QString>("function");
         QTest::addColumn<bool>("perCamera");
         QTest::addColumn<Attempt>("attempt");
-        QTest::newRow("init") << "QuorlGlobal_InitDevs" << false << Attempt([](int) {
-            return QuorlGlobal_InitDevs(0, nullptr) != 0;
-        });
-        QTest::newRow("face detection") << "QuorlGlobal_InitFaceDetect" << false << Attempt([](int) {
-            return QuorlGlobal_InitFaceDetect() != 0;
-        });
+        QTest::newRow("init") << "QuorlGlobal_InitDevs" << false
+                              << Attempt([](int) { return QuorlGlobal_InitDevs(0, nullptr) != 0; });
+        QTest::newRow("face detection") << "QuorlGlobal_InitFaceDetect" << false
+                                        << Attempt([](int) { return QuorlGlobal_InitFaceDetect() != 0; });
         QTest::newRow("device") << "QuorlGlobal_CreateDevice" << true << Attempt([](int camera) {
             QuorlDevice device = QuorlGlobal_CreateDevice(QUORL_DEVICE_CLASS_VIDEO, camera);
             QuorlDevice_Release(device);
             return device != nullptr;
         });
-        QTest::newRow("video") << "QuorlDevice_CreateVideo" << true
-                               << Attempt([](int camera) { return withVideo(camera, [](OpenCamera &) { return true; }); });
+        QTest::newRow("video") << "QuorlDevice_CreateVideo" << true << Attempt([](int camera) {
+            return withVideo(camera, [](OpenCamera &) { return true; });
+        });
         QTest::newRow("view") << "QuorlGlobal_CreateView" << false << Attempt([](int) {
             QuorlView view = QuorlGlobal_CreateView(1, 0, 0);
             QuorlView_Release(view);
@@ -293,8 +295,8 @@ private slots:
         QTest::newRow("liveness") << "QuorlGlobal_StartDetectFaceLive" << true << Attempt([](int camera) {
             return withVideo(camera, [](OpenCamera &open) {
                 QuorlView view = QuorlGlobal_CreateView(1, 0, 0);
-                const bool started = QuorlGlobal_StartDetectFaceLive(open.video, view, open.video, view,
-                                                                     [](int, void *) {}, nullptr)
+                const bool started = QuorlGlobal_StartDetectFaceLive(
+                                         open.video, view, open.video, view, [](int, void *) {}, nullptr)
                                      != 0;
                 QuorlGlobal_StopDetectFaceLive();
                 QuorlView_Release(view);

@@ -10,9 +10,11 @@ namespace platformtest {
 
 // Events a stand-in called back with, each with the thread it came on; a test waits for them.
 template <class Event>
-class EventLog {
+class EventLog
+{
 public:
-    struct Entry {
+    struct Entry
+    {
         Event event;
         std::thread::id thread;
     };

@@ -14,7 +14,8 @@
 namespace platformtest {
 
 // One test's rig and trace: a fresh folder, QUORL_RIG and QUORL_TRACE pointing into it.
-class Bench {
+class Bench
+{
 public:
     Bench();
     ~Bench();

@@ -114,8 +114,7 @@ void TestBarscannerSerial::init() {
 }
 
 void TestBarscannerSerial::cleanup() {
-  while (m_deinit() == 0) {
-  }
+  while (m_deinit() == 0) { }
   m_bench.reset();
   m_env.reset();
 }

@@ -12,14 +12,37 @@ using quorl::test::PluginLibrary;
 #define RESOLVE_SIM(member) RESOLVE(*m_simLibrary, m_sim, member, "ssse32Sim_" #member)
 
 QStringList multiReaderExports() {
-  QStringList names = {"InitIdCard", "InitMagneticCard", "InitReader", "InitShenZhenTongCard", "DeinitIdCard",
-                       "DeinitMagneticCard", "DeinitReader", "DeinitShenZhenTongCard", "DiscernIdCard",
-                       "StopIdCardDiscern", "ReadIdCard", "GetIdCardPhoto", "GetIdCardData", "ReaderStart",
-                       "ReaderStop", "ReaderGetCpuId", "ReaderGetCpuCreditCardNumber", "ReaderGetMemoryId",
-                       "ReaderGetSocialCardData", "CpuGetBankCardTrack", "CpuGetRecordNumber", "CpuGetankCardRecord",
-                       "MagneticCardReaderStart", "MagneticCardReaderStop", "MagneticCardGetData",
-                       "MagneticCardGetNumber", "StartShenZhenTongCard", "StopShenZhenTongCard",
-                       "GetShenZhenTongNumber", "GetShenZhenTongCardRecordNumber", "GetShenZhenTongCardRecord"};
+  QStringList names = {"InitIdCard",
+                       "InitMagneticCard",
+                       "InitReader",
+                       "InitShenZhenTongCard",
+                       "DeinitIdCard",
+                       "DeinitMagneticCard",
+                       "DeinitReader",
+                       "DeinitShenZhenTongCard",
+                       "DiscernIdCard",
+                       "StopIdCardDiscern",
+                       "ReadIdCard",
+                       "GetIdCardPhoto",
+                       "GetIdCardData",
+                       "ReaderStart",
+                       "ReaderStop",
+                       "ReaderGetCpuId",
+                       "ReaderGetCpuCreditCardNumber",
+                       "ReaderGetMemoryId",
+                       "ReaderGetSocialCardData",
+                       "CpuGetBankCardTrack",
+                       "CpuGetRecordNumber",
+                       "CpuGetankCardRecord",
+                       "MagneticCardReaderStart",
+                       "MagneticCardReaderStop",
+                       "MagneticCardGetData",
+                       "MagneticCardGetNumber",
+                       "StartShenZhenTongCard",
+                       "StopShenZhenTongCard",
+                       "GetShenZhenTongNumber",
+                       "GetShenZhenTongCardRecordNumber",
+                       "GetShenZhenTongCardRecord"};
   names.sort();
   return names;
 }
@@ -74,8 +97,7 @@ MultiReader::MultiReader(const QString& folder) {
 
 MultiReader::~MultiReader() {
   if (m_api.DeinitReader)
-    while (m_api.DeinitReader() == 0) {
-    }
+    while (m_api.DeinitReader() == 0) { }
   m_plugin.reset();
   m_simLibrary.reset();
 }

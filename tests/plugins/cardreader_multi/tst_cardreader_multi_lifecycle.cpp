@@ -29,10 +29,10 @@ using LifeCall = int (*)();
 
 LifeCall lifeCall(const MultiReader& reader, const QString& name) {
   const QMap<QString, LifeCall> calls = {
-      {"InitIdCard", reader->InitIdCard},         {"InitMagneticCard", reader->InitMagneticCard},
-      {"InitReader", reader->InitReader},         {"InitShenZhenTongCard", reader->InitShenZhenTongCard},
-      {"DeinitIdCard", reader->DeinitIdCard},     {"DeinitMagneticCard", reader->DeinitMagneticCard},
-      {"DeinitReader", reader->DeinitReader},     {"DeinitShenZhenTongCard", reader->DeinitShenZhenTongCard}};
+      {"InitIdCard", reader->InitIdCard},     {"InitMagneticCard", reader->InitMagneticCard},
+      {"InitReader", reader->InitReader},     {"InitShenZhenTongCard", reader->InitShenZhenTongCard},
+      {"DeinitIdCard", reader->DeinitIdCard}, {"DeinitMagneticCard", reader->DeinitMagneticCard},
+      {"DeinitReader", reader->DeinitReader}, {"DeinitShenZhenTongCard", reader->DeinitShenZhenTongCard}};
   return calls.value(name);
 }
 
@@ -122,10 +122,17 @@ void TestCardReaderMultiLifecycle::useCountIsSharedAcrossFamilies_data() {
   QTest::addColumn<QString>("secondInit");
   QTest::addColumn<QString>("firstDeinit");
   QTest::addColumn<QString>("secondDeinit");
-  QTest::newRow("reader, ID card") << "InitReader" << "InitIdCard" << "DeinitIdCard" << "DeinitReader";
-  QTest::newRow("reader, magnetic") << "InitReader" << "InitMagneticCard" << "DeinitShenZhenTongCard"
+  QTest::newRow("reader, ID card") << "InitReader"
+                                   << "InitIdCard"
+                                   << "DeinitIdCard"
+                                   << "DeinitReader";
+  QTest::newRow("reader, magnetic") << "InitReader"
+                                    << "InitMagneticCard"
+                                    << "DeinitShenZhenTongCard"
                                     << "DeinitMagneticCard";
-  QTest::newRow("same family twice") << "InitShenZhenTongCard" << "InitShenZhenTongCard" << "DeinitReader"
+  QTest::newRow("same family twice") << "InitShenZhenTongCard"
+                                     << "InitShenZhenTongCard"
+                                     << "DeinitReader"
                                      << "DeinitIdCard";
 }
 
@@ -151,9 +158,9 @@ void TestCardReaderMultiLifecycle::useCountIsSharedAcrossFamilies() {
   QCOMPARE(lifeCall(reader, firstDeinit)(), -1);
   QVERIFY(reader.callLog().first().startsWith("ICC_Reader_Open(USB1)"));
 
-  for (const char* line : {"(JXRreaderImpl::CreateInstance) CreateInstance Success",
-                           "(JXRreaderImpl::Init) Init reader Success", "(JXRreaderImpl::Deinit) Deinit reader Success",
-                           "(JXRreaderImpl::DeleteInstance) DeleteInstance Success"})
+  for (const char* line :
+       {"(JXRreaderImpl::CreateInstance) CreateInstance Success", "(JXRreaderImpl::Init) Init reader Success",
+        "(JXRreaderImpl::Deinit) Deinit reader Success", "(JXRreaderImpl::DeleteInstance) DeleteInstance Success"})
     QVERIFY2(scratch.pluginLogCount(4, line) > 0, line);
 }
 
@@ -210,11 +217,11 @@ void TestCardReaderMultiLifecycle::initFailures_data() {
   QTest::addColumn<bool>("readerPresent");
   QTest::addColumn<int>("logLevel");
   QTest::addColumn<QByteArray>("logLine");
-  QTest::newRow("vendor library missing") << QString() << true << 1
-                                          << QByteArray("(JXRreaderImpl::Init) load library libSSSE32.so failed");
-  QTest::newRow("entry point missing") << QStringLiteral(QUORL_TEST_BIN_DIR "/plugins/ssse32_without_magcard/libSSSE32.so")
-                                       << true << 1
-                                       << QByteArray("(JXRreaderImpl::Init) entry point MagCardAllData missing in libSSSE32.so");
+  QTest::newRow("vendor library missing")
+      << QString() << true << 1 << QByteArray("(JXRreaderImpl::Init) load library libSSSE32.so failed");
+  QTest::newRow("entry point missing")
+      << QStringLiteral(QUORL_TEST_BIN_DIR "/plugins/ssse32_without_magcard/libSSSE32.so") << true << 1
+      << QByteArray("(JXRreaderImpl::Init) entry point MagCardAllData missing in libSSSE32.so");
   QTest::newRow("reader does not open") << QString(quorl::test::pluginFolder("cardreader_multi") + "/libSSSE32.so")
                                         << false << 2 << QByteArray("(JXRreaderImpl::Init)Init Device failed");
 }
@@ -340,10 +347,17 @@ void TestCardReaderMultiLifecycle::deinitWhilePolling() {
   ScratchEnvironment scratch;
   MultiReader reader;
   const QByteArray delay = QByteArray::number(vendorDelayMs);
-  QVERIFY(reader.script({{"contact.present", "1"}, {"social.present", "1"}, {"mag.present", "1"},
-                         {"mag.track1", "T1"}, {"szt.present", "1"}, {"id.present", "1"}, {"id.name", "N"},
-                         {"delay.ICC_Reader_pre_PowerOn", delay}, {"delay.MagCardAllData", delay},
-                         {"delay.HD_ICC_GetSZTRC", delay}, {"delay.PICC_Reader_ReadIDMsg", delay}}));
+  QVERIFY(reader.script({{"contact.present", "1"},
+                         {"social.present", "1"},
+                         {"mag.present", "1"},
+                         {"mag.track1", "T1"},
+                         {"szt.present", "1"},
+                         {"id.present", "1"},
+                         {"id.name", "N"},
+                         {"delay.ICC_Reader_pre_PowerOn", delay},
+                         {"delay.MagCardAllData", delay},
+                         {"delay.HD_ICC_GetSZTRC", delay},
+                         {"delay.PICC_Reader_ReadIDMsg", delay}}));
   QCOMPARE(reader->InitReader(), 0);
   CallbackRecorder ic, magnetic, transit, id;
   LateCallbacks watch;

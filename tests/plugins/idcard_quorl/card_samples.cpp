@@ -7,7 +7,8 @@ namespace {
 class RecordWriter {
  public:
   RecordWriter() : m_bytes(256, '\0') {
-    for (int unit = 0; unit < 128; ++unit) put(unit, 1, QStringLiteral(" "));
+    for (int unit = 0; unit < 128; ++unit)
+      put(unit, 1, QStringLiteral(" "));
   }
   void put(int unit, int length, const QString& text) {
     for (int i = 0; i < length; ++i) {
@@ -68,7 +69,8 @@ QByteArray photoFile(const QVector<PhotoCell>& cells) {
 
 QByteArray fingerprintData(int firstFinger, int secondFinger) {
   QByteArray data(1024, '\0');
-  for (int i = 0; i < data.size(); ++i) data[i] = static_cast<char>((i * 7 + 3) % 251);
+  for (int i = 0; i < data.size(); ++i)
+    data[i] = static_cast<char>((i * 7 + 3) % 251);
   data[5] = static_cast<char>(firstFinger);
   data[512 + 5] = static_cast<char>(secondFinger);
   return data;

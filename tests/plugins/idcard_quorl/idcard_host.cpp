@@ -18,7 +18,8 @@ IdCardHost::IdCardHost()
       m_decoder(pluginFile("libWltRS.so")),
       m_sound(QStringLiteral(QUORL_BIN_DIR "/libwinmm.so")) {
   for (const auto* library : {&m_plugin, &m_reader, &m_decoder, &m_sound}) {
-    if (!library->isLoaded()) m_error += library->errorString() + QLatin1Char('\n');
+    if (!library->isLoaded())
+      m_error += library->errorString() + QLatin1Char('\n');
   }
   QUORL_TEST_BIND(m_plugin, InitIdCard);
   QUORL_TEST_BIND(m_plugin, DeinitIdCard);
@@ -53,7 +54,8 @@ IdCardHost::IdCardHost()
 template <class Fn>
 void IdCardHost::bind(const quorl::test::PluginLibrary& library, const char* name, Fn*& entry) {
   entry = library.entry<Fn>(name);
-  if (!entry) m_error += QStringLiteral("%1 lacks %2\n").arg(library.path(), QLatin1String(name));
+  if (!entry)
+    m_error += QStringLiteral("%1 lacks %2\n").arg(library.path(), QLatin1String(name));
 }
 
 QStringList IdCardHost::readerCalls() const {
@@ -67,7 +69,8 @@ QList<int> IdCardHost::openedPorts() const {
   QList<int> ports;
   for (const QString& call : readerCalls()) {
     const auto match = opened.match(call);
-    if (match.hasMatch()) ports << match.captured(1).toInt();
+    if (match.hasMatch())
+      ports << match.captured(1).toInt();
   }
   return ports;
 }
@@ -75,7 +78,8 @@ QList<int> IdCardHost::openedPorts() const {
 QString IdCardHost::field(int index) const {
   char buffer[256] = {};
   const int result = GetIdCardData(index, buffer);
-  if (result <= 0) return QStringLiteral("<%1>").arg(result);
+  if (result <= 0)
+    return QStringLiteral("<%1>").arg(result);
   return QString::fromUtf8(buffer);
 }
 

@@ -20,7 +20,7 @@ constexpr int kSamOk = 0x90;
 constexpr int kSamSelfTestFailed = 0x60;
 
 ino_t inodeOf(const QString& path) {
-  struct stat info {};
+  struct stat info { };
   return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
 }
 
@@ -66,16 +66,13 @@ void TestIdCardPortSearch::init() {
 }
 
 void TestIdCardPortSearch::cleanup() {
-  while (m_host.DeinitIdCard() == 0) {
-  }
+  while (m_host.DeinitIdCard() == 0) { }
   QCOMPARE(m_host.sdtSimOpenPortCount(), 0);
   QCOMPARE(m_host.sdtSimClosedPortCalls(), 0);
   m_env.reset();
 }
 
-int TestIdCardPortSearch::logLines(int level, const QString& text) const {
-  return m_env->pluginLogCount(level, text);
-}
+int TestIdCardPortSearch::logLines(int level, const QString& text) const { return m_env->pluginLogCount(level, text); }
 
 void TestIdCardPortSearch::searchFindsTheReader_data() {
   QTest::addColumn<QByteArray>("iniBefore");  // empty: no lib.ini
@@ -148,22 +145,30 @@ void TestIdCardPortSearch::searchFindsTheReader() {
   QFETCH(QStringList, errorLines);
   QFETCH(QStringList, absentLines);
 
-  if (!iniBefore.isEmpty()) QVERIFY(writeFile(libIni(), iniBefore));
+  if (!iniBefore.isEmpty())
+    QVERIFY(writeFile(libIni(), iniBefore));
   QByteArray map = "[SERIALCOMM]\n";
-  for (const QString& name : serialMap) map += name.toUtf8() + "=/dev/null\n";
+  for (const QString& name : serialMap)
+    map += name.toUtf8() + "=/dev/null\n";
   QVERIFY(writeFile(m_env->configFolder() + QStringLiteral("/Quorl/Cfg/serial.ini"), map));
-  for (int port : readers) m_host.sdtSimAddPort(port, kSamOk);
-  for (int port : failingSamPorts) m_host.sdtSimAddPort(port, kSamSelfTestFailed);
-  if (firstOpenFails) m_host.sdtSimSetStepResultTimes("SDT_OpenPort", 0x01, 1);
+  for (int port : readers)
+    m_host.sdtSimAddPort(port, kSamOk);
+  for (int port : failingSamPorts)
+    m_host.sdtSimAddPort(port, kSamSelfTestFailed);
+  if (firstOpenFails)
+    m_host.sdtSimSetStepResultTimes("SDT_OpenPort", 0x01, 1);
   const ino_t inodeBefore = inodeOf(libIni());
 
   QCOMPARE(m_host.InitIdCard(), initResult);
   QCOMPARE(m_host.openedPorts(), openedPorts);
   QCOMPARE(m_host.sdtSimOpenPortCount(), initResult == 0 ? 1 : 0);
   QCOMPARE(readAll(libIni()), iniAfter);
-  if (iniAfter == iniBefore && !iniBefore.isEmpty()) QCOMPARE(inodeOf(libIni()), inodeBefore);  // not written again
-  for (const QString& line : errorLines) QVERIFY2(logLines(2, line) > 0, qPrintable(line));
-  for (const QString& line : absentLines) QVERIFY2(!m_env->pluginLog().contains(line.toUtf8()), qPrintable(line));
+  if (iniAfter == iniBefore && !iniBefore.isEmpty())
+    QCOMPARE(inodeOf(libIni()), inodeBefore);  // not written again
+  for (const QString& line : errorLines)
+    QVERIFY2(logLines(2, line) > 0, qPrintable(line));
+  for (const QString& line : absentLines)
+    QVERIFY2(!m_env->pluginLog().contains(line.toUtf8()), qPrintable(line));
   QCOMPARE(logLines(4, QStringLiteral("[JXRidcardImpl::SearchAndOpenComPort][Search Serial Com] ")), searched.size());
   for (const QString& name : searched)
     QCOMPARE(logLines(4, QStringLiteral("[JXRidcardImpl::SearchAndOpenComPort][Search Serial Com] ") + name), 1);

@@ -93,8 +93,7 @@ void TestIdCardReading::init() {
 
 void TestIdCardReading::cleanup() {
   m_host.sdtSimReleaseStep();
-  while (m_host.DeinitIdCard() == 0) {
-  }
+  while (m_host.DeinitIdCard() == 0) { }
   QCOMPARE(m_host.sdtSimOpenPortCount(), 0);
   QCOMPARE(m_host.sdtSimClosedPortCalls(), 0);
   // Hand-over files never outlive a read.
@@ -187,7 +186,8 @@ void TestIdCardReading::residentFields() {
                                            "05"} +
                                validToFields;
   QStringList fields;
-  for (int index = 1; index <= 15; ++index) fields << m_host.field(index);
+  for (int index = 1; index <= 15; ++index)
+    fields << m_host.field(index);
   QCOMPARE(fields, expected);
   QCOMPARE(m_host.winmmSimPlayCount(), 1);
 }
@@ -209,7 +209,8 @@ void TestIdCardReading::fieldGetterEdges() {
 void TestIdCardReading::foreignCard() {
   m_host.putCard(foreignRecord(ForeignCard()), photoFile(), fingerprintData(11, 12));
   QCOMPARE(m_host.ReadIdCard(), 0);
-  for (int index = 0; index <= 16; ++index) QCOMPARE(m_host.GetIdCardData(index, nullptr), -1);
+  for (int index = 0; index <= 16; ++index)
+    QCOMPARE(m_host.GetIdCardData(index, nullptr), -1);
   const HBITMAP photo = m_host.GetIdCardPhoto();
   QVERIFY(photo);
   jxDeleteBitmap(photo);
@@ -476,8 +477,7 @@ void TestIdCardReading::goodReadSurvivesAFailedClose() {
   QCOMPARE(m_host.ReadIdCard(), 0);
   QCOMPARE(m_host.field(8), QStringLiteral("11010119850705001X"));
   QCOMPARE(m_host.winmmSimPlayCount(), 1);
-  QCOMPARE(
-      m_env->pluginLogCount(2, "[SDT_ClosePort]port 1001: SAM 端口打开失败/端口尚未打开/端口号不合法! "), 1);
+  QCOMPARE(m_env->pluginLogCount(2, "[SDT_ClosePort]port 1001: SAM 端口打开失败/端口尚未打开/端口号不合法! "), 1);
 }
 
 // The discern thread is inside a read when Deinit comes: Deinit waits for it,

@@ -131,8 +131,7 @@ void TestQrScannerSerial::init() {
 }
 
 void TestQrScannerSerial::cleanup() {
-  while (m_deinit() == 0) {
-  }
+  while (m_deinit() == 0) { }
   m_recorder.reset();
   m_bench.reset();
   m_env.reset();

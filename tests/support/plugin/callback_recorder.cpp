@@ -7,7 +7,9 @@
 
 namespace quorl::test {
 
-void CallbackRecorder::cardEvent(int event, void* user) { static_cast<CallbackRecorder*>(user)->record(event, -1, user); }
+void CallbackRecorder::cardEvent(int event, void* user) {
+  static_cast<CallbackRecorder*>(user)->record(event, -1, user);
+}
 
 void CallbackRecorder::readerEvent(int type, int sub, void* user) {
   static_cast<CallbackRecorder*>(user)->record(type, sub, user);

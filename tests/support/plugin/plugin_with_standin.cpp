@@ -4,7 +4,7 @@ namespace quorl::test {
 
 PluginWithStandin::PluginWithStandin(const QString& plugin, const QString& standinFile)
     : m_standin(std::make_unique<PluginLibrary>(pluginFolder(plugin) + '/' + standinFile)),
-      m_plugin(std::make_unique<PluginLibrary>(pluginPath(plugin))) {}
+      m_plugin(std::make_unique<PluginLibrary>(pluginPath(plugin))) { }
 
 bool PluginWithStandin::isLoaded() const { return m_standin && m_standin->isLoaded() && m_plugin->isLoaded(); }
 

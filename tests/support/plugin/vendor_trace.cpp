@@ -4,7 +4,7 @@
 
 namespace quorl::test {
 
-VendorTrace::VendorTrace() : m_path(QString::fromLocal8Bit(qgetenv("QUORL_TRACE"))) {}
+VendorTrace::VendorTrace() : m_path(QString::fromLocal8Bit(qgetenv("QUORL_TRACE"))) { }
 
 void VendorTrace::clear() const {
   QFile file(m_path);

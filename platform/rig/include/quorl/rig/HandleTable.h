@@ -12,9 +12,11 @@
 // release", "double release") instead of touching freed memory.
 namespace quorl::rig {
 
-class HandleTable {
+class HandleTable
+{
 public:
-    struct Object {
+    struct Object
+    {
         virtual ~Object() = default;
     };
 
@@ -36,7 +38,8 @@ public:
     void reportAlive();
 
 private:
-    struct Entry {
+    struct Entry
+    {
         const char *kind;
         const char *origin;
         std::shared_ptr<Object> object;  // null once released

@@ -15,7 +15,8 @@
 // and texts the library keeps for the life of the process.
 namespace quorl::rig {
 
-class TextTable {
+class TextTable
+{
 public:
     static TextTable &instance();
 
@@ -32,7 +33,8 @@ public:
     void reportAlive();
 
 private:
-    struct Given {
+    struct Given
+    {
         size_t id;
         size_t chars;
         const char *origin;

@@ -26,7 +26,8 @@ std::string base64Length(qsizetype chars);       // "<base64 N chars>"
 
 // One traced call: the line is written when the result is known, or, without a result, when
 // the call ends.
-class Call {
+class Call
+{
 public:
     Call(const char *function, std::initializer_list<std::string> arguments);
     Call(const Call &) = delete;

@@ -13,9 +13,11 @@
 // called from any thread.
 namespace quorl::rig {
 
-class Worker {
+class Worker
+{
 public:
-    class Token {
+    class Token
+    {
     public:
         struct State;
 
