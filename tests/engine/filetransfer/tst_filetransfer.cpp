@@ -3,6 +3,7 @@
 #include "camerarig.h"
 #include "enginelogcheck.h"
 #include "pdfinfo.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,20 +30,6 @@ QByteArray patternBytes(qint64 size, int seed)
         byte = static_cast<char>(state >> 24);
     }
     return bytes;
-}
-
-QString writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write the test file");
-    return path;
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // A reply as the tests compare it: a piece as its tag and payload length, anything else as it is.

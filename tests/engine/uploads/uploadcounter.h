@@ -11,6 +11,7 @@
 #include "rigtrace.h"
 #include "stillpage.h"
 #include "terminalserver.h"
+#include "testfiles.h"
 
 #include <QFile>
 #include <QNetworkInterface>
@@ -57,12 +58,6 @@ inline QStringList requestLines(const QList<RecordedRequest> &requests)
     for (const RecordedRequest &request : requests)
         lines << QString::fromLatin1(request.method + ' ' + request.path);
     return lines;
-}
-
-inline QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 struct UploadCounter

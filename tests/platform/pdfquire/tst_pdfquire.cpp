@@ -3,6 +3,7 @@
 #include "PdfQuire.h"
 #include "PlatformTestSupport.h"
 #include "pdfinfo.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,20 +25,6 @@ QString writeImage(const QString &path, const QSize &size, const QColor &color)
     if (!image.save(path))
         qFatal("cannot write the test image");
     return path;
-}
-
-QString writeText(const QString &path, const QByteArray &text)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
-        qFatal("cannot write the test file");
-    return path;
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 }  // namespace
@@ -83,7 +70,7 @@ private slots:
         writeImage(folder + "/wide.jpg", {1600, 400}, Qt::red);
         writeImage(folder + "/tall.png", {300, 2000}, Qt::green);
         writeImage(folder + "/small.bmp", {20, 30}, Qt::blue);
-        writeText(folder + "/notes.txt", "not an image");
+        writeFile(folder + "/notes.txt", "not an image");
         const auto native = [backslashes](QString path) {
             return backslashes ? path.replace(QLatin1Char('/'), QLatin1Char('\\')) : path;
         };
@@ -112,11 +99,11 @@ private slots:
         QFETCH(QStringList, images);
         QFETCH(QString, pdfName);
         writeImage(m_bench->path("photo.jpg"), {200, 100}, Qt::gray);
-        writeText(m_bench->path("notes.txt"), "not an image");
+        writeFile(m_bench->path("notes.txt"), "not an image");
         const QString pdf = m_bench->path(pdfName);
         const bool folderExists = QFileInfo(pdf).dir().exists();
         if (folderExists)
-            writeText(pdf, "earlier content");
+            writeFile(pdf, "earlier content");
         for (const QString &image : images)
             AddFile(utf8(m_bench->path(image)).constData());
 

@@ -1,6 +1,7 @@
 // Files for the page: deleting them, and memory blocks made and encoded by several threads at once
 // (the engine's file jobs call beside the preview threads).
 #include "CameraFixture.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,14 +16,6 @@ namespace {
 std::u16string utf16(const QString &text)
 {
     return text.toStdU16String();
-}
-
-QString writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write the test file");
-    return path;
 }
 
 }  // namespace

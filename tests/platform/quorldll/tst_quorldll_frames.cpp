@@ -1,6 +1,7 @@
 // Frames, live effects and images of the camera library: sizes and colours, the moving mark and
 // counter, effects on the pixels, base64 and file round trips, memory blocks, face rectangles.
 #include "CameraFixture.h"
+#include "testfiles.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -39,12 +40,6 @@ FrameMarks marksOf(const QImage &frame)
             marks.markX = x;
     }
     return marks;
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QByteArray base64Bytes(QuorlImage image, int format, int flags)

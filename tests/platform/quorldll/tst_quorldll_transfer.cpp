@@ -5,6 +5,7 @@
 #include "ftpserver.h"
 #include "serviceprocess.h"
 #include "terminalserver.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,20 +44,6 @@ QByteArray someBytes(int size)
     for (char &byte : bytes)
         byte = static_cast<char>(QRandomGenerator::global()->bounded(256));
     return bytes;
-}
-
-QString writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write the test file");
-    return path;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 }  // namespace
@@ -221,7 +208,7 @@ private slots:
         const std::u16string remote = utf16(remoteName);
         QCOMPARE(callAside([&] { return QuorlFtp_Upload(session, 0, path.c_str(), remote.c_str(), 0, this); }), 1);
         QCOMPARE(QuorlFtp_Release(session), 1);
-        QVERIFY(readFile(ftp.path(landsAt)) == bytes);
+        QVERIFY(fileBytes(ftp.path(landsAt)) == bytes);
     }
 
     void ftpUploadFailures_data()
