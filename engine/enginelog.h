@@ -22,4 +22,11 @@ constexpr const char *engineSourceName(const char *path)
 // "void quorl_socket::getActionType(QString)" -> "quorl_socket::getActionType"
 QByteArray engineMethodName(const char *prettyFunction);
 
+// The line ENGINE_LOG << item writes, for the dispatchers' lines that every request
+// writes: a plain printable ASCII item is put in quotes directly instead of through
+// the debug stream, which costs more than the rest of a short request.
+#define ENGINE_LOG_ITEM(item) logEngineItem(engineSourceName(__FILE__), __LINE__, Q_FUNC_INFO, item)
+
+void logEngineItem(const char *sourceName, int line, const char *prettyFunction, const QString &item);
+
 #endif

@@ -102,10 +102,25 @@ QString withMaskedNumbers(const QString &text)
                     [](const QRegularExpressionMatch &match) { return digitsMaskedBeforeLastFour(match.captured()); });
 }
 
+// Nothing above can match a short text of letters and underscores (most requests' names).
+bool isShortWord(const QString &text)
+{
+    if (text.size() >= base64MinimumLength)
+        return false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (!((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_'))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 QString logSafeText(const QString &text)
 {
+    if (isShortWord(text))
+        return text;
     if (looksLikeBase64(text))
         return lengthOnly("base64", text.size());
     if (text.size() > longTextLength)

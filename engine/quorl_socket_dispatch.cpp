@@ -33,7 +33,7 @@ struct quorl_socket::Dispatch
 void quorl_socket::getActionType(QString str)
 {
     const QString logText = logSafeText(str);
-    ENGINE_LOG << logText;
+    ENGINE_LOG_ITEM(logText);
 
     static constexpr DispatchRow actions[] = {
         {"closeSignal", MatchKind::Equals, &quorl_socket::pageClosing},
@@ -101,14 +101,14 @@ void quorl_socket::getActionType(QString str)
         if ((this->*row->handler)(Request{str, {}, {}, {}, row->side}) == HandlerEnd::ReturnedEarly)
             return;
     }
-    ENGINE_LOG << logText + QStringLiteral(":done");
+    ENGINE_LOG_ITEM(logText + QStringLiteral(":done"));
 }
 
 void quorl_socket::getFunctionTypes(QString type, QString type2, QString type3, QString type4)
 {
     const QString logText = logSafeText(type) + QLatin1Char(';') + logSafeText(type2) + QLatin1Char(';')
                             + logSafeText(type3) + QLatin1Char(';') + logSafeText(type4);
-    ENGINE_LOG << logText;
+    ENGINE_LOG_ITEM(logText);
     if (type.isEmpty())
         return;
 
@@ -159,7 +159,7 @@ void quorl_socket::getFunctionTypes(QString type, QString type2, QString type3, 
         if ((this->*row->handler)(Request{type, type2, type3, type4, row->side}) == HandlerEnd::ReturnedEarly)
             return;
     }
-    ENGINE_LOG << logText + QStringLiteral(":done");
+    ENGINE_LOG_ITEM(logText + QStringLiteral(":done"));
 }
 
 HandlerEnd quorl_socket::replyVersion(const Request &)

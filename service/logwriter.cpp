@@ -3,6 +3,7 @@
 #include <QLocale>
 
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,10 @@ thread_local bool t_writingLines = false;
 // at a time.
 const size_t kMostQueuedLines = 256;
 
+// The flushing thread writes its own lines before it waits; the writer's thread writes them
+// only when they waited this long (a request that blocks), so that a hang still leaves them.
+const std::chrono::milliseconds kLongestFlushWait(50);
+
 // Formats and appends lines; used under the writer's file lock only. It uses no Qt
 // globals (the locale's day names are taken once, when it is made), because at exit it
 // still writes while the process's statics are being destroyed.
@@ -41,13 +46,21 @@ public:
             m_dayNames[day] = locale.dayName(day == 0 ? 7 : day, QLocale::ShortFormat).toUtf8();
     }
 
-    void append(const LogLine &line)
+    // One open, append and close per day file that the lines fall on.
+    void append(const std::vector<LogLine> &lines)
     {
-        const QByteArray bytes = timeText(line.secondsSinceEpoch) + ' ' + line.label.toUtf8() + ' ' + line.text.toUtf8()
-                                 + QByteArrayLiteral("\r\n");
-        // The folder is looked at only when the file cannot be opened: most lines go to an existing file.
-        if (!appendToFile(bytes) && ::mkdir("log", 0777) == 0)
-            appendToFile(bytes);
+        QByteArray bytes;
+        for (const LogLine &line : lines) {
+            const QByteArray path = m_path;
+            const QByteArray &time = timeText(line.secondsSinceEpoch);
+            if (path != m_path && !bytes.isEmpty()) {
+                appendToFileOrFolder(path, bytes);
+                bytes.clear();
+            }
+            bytes += time + ' ' + line.label.toUtf8() + ' ' + line.text.toUtf8() + QByteArrayLiteral("\r\n");
+        }
+        if (!bytes.isEmpty())
+            appendToFileOrFolder(m_path, bytes);
     }
 
 private:
@@ -68,10 +81,17 @@ private:
         return m_timeText;
     }
 
-    // Plain system calls; the relative path spares a working-directory lookup.
-    bool appendToFile(const QByteArray &bytes) const
+    // The folder is looked at only when the file cannot be opened: most lines go to an existing file.
+    static void appendToFileOrFolder(const QByteArray &path, const QByteArray &bytes)
     {
-        const int fd = ::open(m_path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        if (!appendToFile(path, bytes) && ::mkdir("log", 0777) == 0)
+            appendToFile(path, bytes);
+    }
+
+    // Plain system calls; the relative path spares a working-directory lookup.
+    static bool appendToFile(const QByteArray &path, const QByteArray &bytes)
+    {
+        const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
         if (fd < 0)
             return false;
         const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
@@ -110,13 +130,18 @@ public:
             writeNow(std::move(line));
             return;
         }
-        const bool wasEmpty = m_queue.empty();
+        if (m_queue.empty())
+            m_firstQueuedAt = std::chrono::steady_clock::now();
         m_queue.push_back(std::move(line));
+        const bool fromFlushingThread = std::this_thread::get_id() == m_flushingThread;
+        m_otherThreadsQueued = m_otherThreadsQueued || !fromFlushingThread;
+        // The flushing thread's lines wake the writer only to start its wait.
+        const bool wake = !fromFlushingThread || m_writerIdle;
         const bool full = m_queue.size() >= kMostQueuedLines;
         lock.unlock();
         if (full)
-            flush();
-        else if (wasEmpty)
+            writeAllQueued();
+        else if (wake)
             m_wake.notify_one();
     }
 
@@ -127,18 +152,18 @@ public:
         const std::lock_guard<std::mutex> fileLock(m_fileMutex);
         t_writingLines = true;
         writeQueued();
-        m_file.append(line);
+        m_file.append({line});
         t_writingLines = false;
     }
 
+    // The calling thread becomes the one whose lines wait for its flush.
     void flush()
     {
-        if (t_writingLines)
-            return;
-        const std::lock_guard<std::mutex> fileLock(m_fileMutex);
-        t_writingLines = true;
-        writeQueued();
-        t_writingLines = false;
+        {
+            const std::lock_guard<std::mutex> lock(m_queueMutex);
+            m_flushingThread = std::this_thread::get_id();
+        }
+        writeAllQueued();
     }
 
 private:
@@ -149,21 +174,53 @@ private:
 
     void run()
     {
-        // A batch thread does not preempt the thread that woke it: on a busy processor the
-        // caller goes on with its request and writes what is left itself before its reply.
+        // A batch thread does not preempt the thread that woke it.
         const sched_param batch{};
         pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
         t_writingLines = true;
+        std::unique_lock<std::mutex> lock(m_queueMutex);
+        // Once woken, the writer watches the queue for a while before it idles again, so that
+        // a busy flushing thread does not wake it for each request.
+        bool watching = false;
         for (;;) {
-            {
-                std::unique_lock<std::mutex> lock(m_queueMutex);
-                m_wake.wait(lock, [this] { return !m_queue.empty() || m_stopped; });
-                if (m_queue.empty())
+            if (m_queue.empty()) {
+                if (m_stopped)
                     return;
+                if (watching) {
+                    watching = false;
+                    m_wake.wait_for(lock, kLongestFlushWait);
+                    continue;
+                }
+                m_writerIdle = true;
+                m_wake.wait(lock);
+                m_writerIdle = false;
+                watching = true;
+                continue;
             }
-            const std::lock_guard<std::mutex> fileLock(m_fileMutex);
-            writeQueued();
+            const auto due = m_otherThreadsQueued ? m_firstQueuedAt : m_firstQueuedAt + kLongestFlushWait;
+            if (!m_stopped && std::chrono::steady_clock::now() < due) {
+                m_wake.wait_until(lock, due);
+                continue;
+            }
+            lock.unlock();
+            {
+                const std::lock_guard<std::mutex> fileLock(m_fileMutex);
+                writeQueued();
+            }
+            lock.lock();
+            watching = true;
         }
+    }
+
+    // The file lock also waits for lines the writer's thread is writing.
+    void writeAllQueued()
+    {
+        if (t_writingLines)
+            return;
+        const std::lock_guard<std::mutex> fileLock(m_fileMutex);
+        t_writingLines = true;
+        writeQueued();
+        t_writingLines = false;
     }
 
     // Under the file lock, taken before the queue's so that lines are written in order.
@@ -173,9 +230,10 @@ private:
         {
             const std::lock_guard<std::mutex> lock(m_queueMutex);
             lines.swap(m_queue);
+            m_otherThreadsQueued = false;
         }
-        for (const LogLine &line : lines)
-            m_file.append(line);
+        if (!lines.empty())
+            m_file.append(lines);
     }
 
     void stop()
@@ -187,7 +245,7 @@ private:
         m_wake.notify_one();
         if (m_thread.joinable())
             m_thread.join();
-        flush();
+        writeAllQueued();
     }
 
     std::mutex m_fileMutex;
@@ -195,6 +253,10 @@ private:
     std::mutex m_queueMutex;
     std::condition_variable m_wake;
     std::vector<LogLine> m_queue;
+    std::chrono::steady_clock::time_point m_firstQueuedAt;
+    bool m_otherThreadsQueued = false;
+    std::thread::id m_flushingThread;
+    bool m_writerIdle = false;
     bool m_stopped = false;
     std::thread m_thread;
 };

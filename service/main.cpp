@@ -36,10 +36,12 @@ int main(int argc, char *argv[])
 
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
-    // The log writer's thread writes a request's lines while the request runs on; before the
-    // event loop waits again (and sends the reply) the lines are in the file, so whoever gets
-    // a reply finds its log lines written.
-    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &flushLog);
+    // Before the event loop waits, the replies of what it handled go out, and then their log
+    // lines are written: the log costs a reply nothing, and is whole whenever the loop waits.
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [] {
+        WebSocketTransport::sendWrittenFrames();
+        flushLog();
+    });
 
     SingleInstanceLock instanceLock;
     if (!instanceLock.tryLock())

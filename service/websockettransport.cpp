@@ -3,6 +3,8 @@
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
+#include <QVector>
 #include <QWebSocket>
 
 namespace {
@@ -26,6 +28,13 @@ QString compactText(const QJsonObject &message)
     return lastText;
 }
 
+// Sockets with frames not yet handed to the system; transports live on the GUI thread only.
+QVector<QPointer<QWebSocket>> &socketsWithWrittenFrames()
+{
+    static QVector<QPointer<QWebSocket>> sockets;
+    return sockets;
+}
+
 }  // namespace
 
 WebSocketTransport::WebSocketTransport(QWebSocket *socket)
@@ -46,6 +55,16 @@ WebSocketTransport::~WebSocketTransport()
 void WebSocketTransport::sendMessage(const QJsonObject &message)
 {
     m_socket->sendTextMessage(compactText(message));
+    if (!socketsWithWrittenFrames().contains(m_socket))
+        socketsWithWrittenFrames().append(m_socket);
+}
+
+void WebSocketTransport::sendWrittenFrames()
+{
+    for (const QPointer<QWebSocket> &socket : qExchange(socketsWithWrittenFrames(), {})) {
+        if (socket)
+            socket->flush();
+    }
 }
 
 void WebSocketTransport::textMessageReceived(const QString &message)

@@ -22,6 +22,10 @@ public:
 
     void sendMessage(const QJsonObject &message) override;
 
+    // Hands the frames written since the last call to the system at once, instead of on the
+    // event loop's next turn; the service calls it before the loop waits.
+    static void sendWrittenFrames();
+
 signals:
     // The page's first "init" message has arrived; it is handed to the channel
     // right after this signal, so the channel attached here answers it.

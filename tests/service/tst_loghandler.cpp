@@ -26,12 +26,17 @@ QString todaysLogPath()
            + QStringLiteral(".log");
 }
 
-// Lines are written by the log writer's thread: what was handed over is written first.
+QByteArray todaysLogAsWritten()
+{
+    QFile file(todaysLogPath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Lines are written apart from the caller: what was handed over is written first.
 QByteArray todaysLog()
 {
     flushLog();
-    QFile file(todaysLogPath());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return todaysLogAsWritten();
 }
 
 QStringList logLines()
@@ -72,6 +77,7 @@ private slots:
     void writesOnlyTextsLongerThanFiveCharacters();
     void appendsToTheDayFileInTheWorkingDirectory();
     void keepsLinesWholeUnderConcurrentWriters();
+    void linesOfAFlushingThreadThatBlocksAreWrittenAllTheSame();
     void writesEveryLineHandedOverBeforeTheProcessEnds_data();
     void writesEveryLineHandedOverBeforeTheProcessEnds();
 
@@ -207,6 +213,17 @@ void LogHandlerTest::keepsLinesWholeUnderConcurrentWriters()
         seen.insert(match.captured(1) + QLatin1Char('/') + match.captured(2));
     }
     QCOMPARE(seen.size(), writers * linesPerWriter);
+}
+
+// The GUI thread writes its own lines before its event loop waits; a request that blocks it
+// must still leave its lines in the file, for whoever looks into a hang.
+void LogHandlerTest::linesOfAFlushingThreadThatBlocksAreWrittenAllTheSame()
+{
+    flushLog();
+    logMessageHandler(QtDebugMsg, QMessageLogContext(), QStringLiteral("a request that blocks"));
+    QTRY_VERIFY_WITH_TIMEOUT(todaysLogAsWritten().contains("a request that blocks"), 5000);
+    logMessageHandler(QtDebugMsg, QMessageLogContext(), QStringLiteral("and the next one"));
+    QTRY_VERIFY_WITH_TIMEOUT(todaysLogAsWritten().contains("and the next one"), 5000);
 }
 
 void LogHandlerTest::writesEveryLineHandedOverBeforeTheProcessEnds_data()

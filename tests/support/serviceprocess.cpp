@@ -224,8 +224,28 @@ QProcessEnvironment ServiceProcess::environment() const
     return m_environment;
 }
 
+// The service writes the log lines of what its event loop handled after the replies went out,
+// before the loop waits again: once its main thread waits in poll, every line of every reply a
+// test has seen is in the file.
+void ServiceProcess::waitUntilTheEventLoopWaits() const
+{
+    if (!isRunning())
+        return;
+    QFile wchan(QStringLiteral("/proc/%1/task/%1/wchan").arg(processId()));
+    QTest::qWaitFor(
+        [&] {
+            if (!wchan.open(QIODevice::ReadOnly))
+                return true;
+            const bool inPoll = wchan.readAll().contains("poll");
+            wchan.close();
+            return inPoll;
+        },
+        kDefaultTimeoutMs);
+}
+
 QString ServiceProcess::logText() const
 {
+    waitUntilTheEventLoopWaits();
     QFile file(workDir() + QStringLiteral("/log/") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))
                + QStringLiteral(".log"));
     if (!file.open(QIODevice::ReadOnly))

@@ -76,10 +76,12 @@ public:
     // Live processes of this user running this instance's copy of the companion program.
     QList<qint64> companionProcesses() const;
     QProcessEnvironment environment() const;
-    // The day's log file under the working directory; empty when there is none.
+    // The day's log file under the working directory, once the service wrote the lines of what
+    // it answered; empty when there is none.
     QString logText() const;
 
 private:
+    void waitUntilTheEventLoopWaits() const;
     void writeIni() const;
 
     QTemporaryDir m_root;
