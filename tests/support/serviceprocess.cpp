@@ -232,7 +232,7 @@ void ServiceProcess::waitUntilTheEventLoopWaits() const
     if (!isRunning())
         return;
     QFile wchan(QStringLiteral("/proc/%1/task/%1/wchan").arg(processId()));
-    QTest::qWaitFor(
+    const bool waits = QTest::qWaitFor(
         [&] {
             if (!wchan.open(QIODevice::ReadOnly))
                 return true;
@@ -241,6 +241,8 @@ void ServiceProcess::waitUntilTheEventLoopWaits() const
             return inPoll;
         },
         kDefaultTimeoutMs);
+    if (!waits)
+        qWarning("The service's event loop did not wait within %d ms; its log may lack lines.", kDefaultTimeoutMs);
 }
 
 QString ServiceProcess::logText() const
