@@ -386,7 +386,7 @@ void TerminalUploadsTest::twoUploadsInFlightKeepTheirOwnBodies()
     QVERIFY(counter.open());
     QVERIFY(counter.action("uploadImagefiles"));
     QVERIFY(counter.action("savePhotoPriDev"));
-    QCOMPARE(counter.server.requests(uploadPath()).size(), 2);
+    QVERIFY(counter.server.waitForRequests(uploadPath(), 2));
     QVERIFY(counter.waitForReply("uploadImagefiles_success", 2));
 
     const QStringList saved = replies(*counter.page).filter("savePhoto_success:");
