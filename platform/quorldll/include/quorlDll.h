@@ -329,6 +329,13 @@ QUORL_API QuorlMemory QUORL_CALL QuorlGlobal_GetBiokeyFeatureData(void);
 QUORL_API QuorlMemory QUORL_CALL QuorlGlobal_GetBiokeyTemplateData(void);
 QUORL_API int QUORL_CALL QuorlGlobal_BiokeyVerify(QuorlMemory templ, QuorlMemory feature);
 
+/* Face comparison (after QuorlGlobal_InitFaceDetect). The similarity score of the faces in the two
+ * images, from 0 up; -1 when no comparison was possible (also for a handle that is no image). */
+QUORL_API int QUORL_CALL QuorlGlobal_DiscernFaceDetect(QuorlImage reference, QuorlImage probe);
+/* A new image decoded from the base64 text of an image file (JPEG, PNG, BMP); flags are recorded
+ * only. Null when the text is no base64 or holds no image. */
+QUORL_API QuorlImage QUORL_CALL QuorlGlobal_CreateImageFromBase64(const char16_t *base64, int flags);
+
 #ifdef __cplusplus
 }
 #endif
