@@ -16,7 +16,7 @@ constexpr int faceLibraryPassMark = 80;
 constexpr int noComparison = -1;
 constexpr int highestDegree = 100;
 constexpr int facePassMark = 50;
-// The ID photo is older and smaller than a live frame; its check is scored that much higher.
+// verifyFaceDetect shows the score raised by this much, before the cap.
 constexpr int idPhotoAddition = 10;
 // Where ZKIDROnline may have left the last card's photo, tried in this order.
 const char *const zkidrOnlinePhotos[] = {"zp.jpg", "zp.bmp", "Temp.jpg"};

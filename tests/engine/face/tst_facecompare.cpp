@@ -39,7 +39,8 @@ const QStringList secrets = {holder[0], holder[6], holder[7].left(10)};
 
 const QString imageFailed = QStringLiteral("get image failed! try again");
 const QString idImageFailed = QStringLiteral("get idimage failed! try again");
-const QString notAnImage = QString::fromLatin1(QByteArray("these are plain words, not the bytes of any image").toBase64());
+const QString notAnImage =
+    QString::fromLatin1(QByteArray("these are plain words, not the bytes of any image").toBase64());
 
 QJsonObject counterRig(int score, bool cardOnReader = true)
 {
@@ -154,10 +155,11 @@ void FaceCompareTest::verifyAgainstTheIdPhoto()
     QCOMPARE(tagsOf(first), (QStringList{"IDcardInfo:", "idFaceInfo:", reply}));
     QCOMPARE(first[0], QStringLiteral("IDcardInfo:") + holder.join(QLatin1Char(' ')) + QLatin1Char(' '));
     const QString photo = resultHandle(traceCalls(face.counter.rig, {"QuorlGlobal_GetIdCardImage"}).value(0));
-    QCOMPARE(withoutHandleNumbers(face.comparisons()),
-             QStringList{QStringLiteral("QuorlGlobal_DiscernFaceDetect(image# (ID photo kind 1), image# (camera %1)) = %2")
-                             .arg(camera)
-                             .arg(score)});
+    QCOMPARE(
+        withoutHandleNumbers(face.comparisons()),
+        QStringList{QStringLiteral("QuorlGlobal_DiscernFaceDetect(image# (ID photo kind 1), image# (camera %1)) = %2")
+                        .arg(camera)
+                        .arg(score)});
     QCOMPARE(firstArgument(face.comparisons()[0]), photo);
 
     const QStringList second = send(*page, {QStringLiteral("verifyFaceDetect")});
@@ -260,12 +262,12 @@ void FaceCompareTest::zkidrOnlinePhotoOrder_data()
     QTest::addColumn<QString>("compared");
     QTest::newRow("zp.jpg first") << QStringList{"zp.jpg", "zp.bmp", "Temp.jpg"} << false << QStringList{"zp.jpg"}
                                   << "file \"%1/zp.jpg\"";
-    QTest::newRow("zp.jpg missing") << QStringList{"zp.bmp", "Temp.jpg"} << false
-                                    << QStringList{"zp.jpg", "zp.bmp"} << "file \"%1/zp.bmp\"";
-    QTest::newRow("zp.jpg no image") << QStringList{"zp.jpg!", "zp.bmp"} << false
-                                     << QStringList{"zp.jpg", "zp.bmp"} << "file \"%1/zp.bmp\"";
-    QTest::newRow("Temp.jpg last") << QStringList{"Temp.jpg"} << false
-                                   << QStringList{"zp.jpg", "zp.bmp", "Temp.jpg"} << "file \"%1/Temp.jpg\"";
+    QTest::newRow("zp.jpg missing") << QStringList{"zp.bmp", "Temp.jpg"} << false << QStringList{"zp.jpg", "zp.bmp"}
+                                    << "file \"%1/zp.bmp\"";
+    QTest::newRow("zp.jpg no image") << QStringList{"zp.jpg!", "zp.bmp"} << false << QStringList{"zp.jpg", "zp.bmp"}
+                                     << "file \"%1/zp.bmp\"";
+    QTest::newRow("Temp.jpg last") << QStringList{"Temp.jpg"} << false << QStringList{"zp.jpg", "zp.bmp", "Temp.jpg"}
+                                   << "file \"%1/Temp.jpg\"";
     QTest::newRow("none") << QStringList() << false << QStringList{"zp.jpg", "zp.bmp", "Temp.jpg"} << "";
     QTest::newRow("base64 instead of the files") << QStringList{"zp.jpg"} << true << QStringList() << "base64";
 }
@@ -323,9 +325,9 @@ void FaceCompareTest::storedStillsAndFiles()
     QVERIFY(!takeStill(*page, QStringLiteral("subDev_")).isNull());
     QCOMPARE(send(*page, stored), QStringList{"success! Similarity degree:100"});
     const QString folder = rig.photoFolder();
-    QCOMPARE(send(*page, {QStringLiteral("imageMatching"), folder + QStringLiteral("/ignored.jpg"), QString(),
-                          QString()}),
-             QStringList{"success! Similarity degree:100"});
+    QCOMPARE(
+        send(*page, {QStringLiteral("imageMatching"), folder + QStringLiteral("/ignored.jpg"), QString(), QString()}),
+        QStringList{"success! Similarity degree:100"});
     const QStringList stills = traceCalls(rig, {"QuorlGlobal_DiscernFaceDetect"});
     QCOMPARE(stills.size(), 2);
     QCOMPARE(stills[0], stills[1]);
@@ -336,9 +338,10 @@ void FaceCompareTest::storedStillsAndFiles()
     const QString second = writeFace(folder + QStringLiteral("/b.bmp"));
     QCOMPARE(send(*page, {QStringLiteral("imageMatching"), first, second, QString()}),
              QStringList{"success! Similarity degree:100"});
-    QCOMPARE(withoutHandleNumbers(traceCalls(rig, {"QuorlGlobal_DiscernFaceDetect"}).mid(2)),
-             QStringList{QStringLiteral("QuorlGlobal_DiscernFaceDetect(image# (file \"%1\"), image# (file \"%2\")) = 120")
-                             .arg(first, second)});
+    QCOMPARE(
+        withoutHandleNumbers(traceCalls(rig, {"QuorlGlobal_DiscernFaceDetect"}).mid(2)),
+        QStringList{QStringLiteral("QuorlGlobal_DiscernFaceDetect(image# (file \"%1\"), image# (file \"%2\")) = 120")
+                        .arg(first, second)});
     QCOMPARE(send(*page, {QStringLiteral("imageMatching"), first, folder + QStringLiteral("/missing.jpg"), QString()}),
              QStringList());
     QCOMPARE(send(*page, {QStringLiteral("imageMatching"), folder + QStringLiteral("/missing.jpg"), second, QString()}),
@@ -372,17 +375,16 @@ void FaceCompareTest::missingImages_data()
         << "two" << counter << QStringList{"imageBase64Matching", "%face", notAnImage, ""} << QStringList{imageFailed}
         << 0;
     QTest::newRow("base64 without a secondary video")
-        << "single_pri" << counter << QStringList{"imageBase64Matching", "%face", "", ""}
-        << QStringList{imageFailed} << 0;
-    QTest::newRow("base64 without a frame") << "two" << noFrames << QStringList{"imageBase64Matching", "%face", "", ""}
-                                            << QStringList{imageFailed} << 0;
+        << "single_pri" << counter << QStringList{"imageBase64Matching", "%face", "", ""} << QStringList{imageFailed}
+        << 0;
+    QTest::newRow("base64 without a frame")
+        << "two" << noFrames << QStringList{"imageBase64Matching", "%face", "", ""} << QStringList{imageFailed} << 0;
     QTest::newRow("ZKIDROnline base64 that is no image")
         << "two" << counter << QStringList{"ZKIDROnlineFace", notAnImage, "", ""} << QStringList{imageFailed} << 0;
     QTest::newRow("ZKIDROnline without a secondary video")
-        << "single_pri" << counter << QStringList{"ZKIDROnlineFace", "%face", "", ""} << QStringList{imageFailed}
-        << 0;
-    QTest::newRow("stills not taken") << "two" << counter << QStringList{"imageMatching", "", "", ""}
-                                      << QStringList() << 0;
+        << "single_pri" << counter << QStringList{"ZKIDROnlineFace", "%face", "", ""} << QStringList{imageFailed} << 0;
+    QTest::newRow("stills not taken") << "two" << counter << QStringList{"imageMatching", "", "", ""} << QStringList()
+                                      << 0;
     QTest::newRow("files that are no images")
         << "two" << counter << QStringList{"imageMatching", "%zk/zp.jpg", "%zk/zp.jpg", ""} << QStringList() << 0;
 }
