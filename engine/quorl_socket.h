@@ -186,6 +186,8 @@ private:
     void sendPriVideoData();
     void sendSubVideoData();
     void openIRDev();
+    // Shared by "startLive" and the liveness check: see its definition.
+    bool openIRVideo();
     HandlerEnd closeVideoAction(const Request &request);
     HandlerEnd startDetectFaceScan(const Request &request);
     HandlerEnd stopDetectFaceScan(const Request &request);
@@ -210,6 +212,11 @@ private:
     // ---- Face comparison and liveness (quorl_socket_face.cpp)
 private:
     HandlerEnd vlBaseImageMatching(const Request &request);
+
+    // ---- Liveness check of a visible and an infrared frame (quorl_socket_liveness.cpp)
+private:
+    struct Liveness;
+    HandlerEnd detectFaceLive(const Request &request);
 
     // ---- Stills and capture settings (quorl_socket_stills.cpp)
 public slots:
