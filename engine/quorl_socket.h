@@ -186,6 +186,8 @@ private:
     void sendPriVideoData();
     void sendSubVideoData();
     void openIRDev();
+    // Shared by "startLive" and the liveness check: see its definition.
+    bool openIRVideo();
     HandlerEnd closeVideoAction(const Request &request);
     HandlerEnd startDetectFaceScan(const Request &request);
     HandlerEnd stopDetectFaceScan(const Request &request);
@@ -215,6 +217,11 @@ private:
     HandlerEnd imageBase64Matching(const Request &request);
     HandlerEnd zkidrOnlineFace(const Request &request);
     HandlerEnd imageMatching(const Request &request);
+
+    // ---- Liveness check of a visible and an infrared frame (quorl_socket_liveness.cpp)
+private:
+    struct Liveness;
+    HandlerEnd detectFaceLive(const Request &request);
 
     // ---- Stills and capture settings (quorl_socket_stills.cpp)
 public slots:

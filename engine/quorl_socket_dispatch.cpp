@@ -62,7 +62,7 @@ void quorl_socket::getActionType(QString str)
         {"stopIDCard", MatchKind::Equals, &quorl_socket::stopIdCard},
         {"singleReadIDCard", MatchKind::Equals, &quorl_socket::singleReadIdCard},
         {"singleReadIDCard2", MatchKind::Equals, &quorl_socket::singleReadIdCard2},
-        {"DetectFaceLive", MatchKind::Equals, nullptr},
+        {"DetectFaceLive", MatchKind::Equals, &quorl_socket::detectFaceLive},
         {"verifyFaceDetect", MatchKind::Equals, &quorl_socket::verifyFaceDetect},
         {"SetMoveDetec", MatchKind::Equals, &quorl_socket::setMoveDetect},
         {"SetMoveDetecOff", MatchKind::Equals, &quorl_socket::setMoveDetectOff},
