@@ -1,3 +1,4 @@
+#include "enginelogcheck.h"
 #include "readerpage.h"
 #include "stillpage.h"
 #include "testfiles.h"
@@ -110,6 +111,20 @@ QStringList tagsOf(const QStringList &replies)
         tags << (cardReply ? reply.section(QLatin1Char(':'), 0, 0) + QLatin1Char(':') : reply);
     }
     return tags;
+}
+
+// True when the command dispatcher logged the request exactly so, on entry and on its end.
+bool commandLogged(const QString &log, const QString &text)
+{
+    const QString dispatcher = QStringLiteral("getFunctionTypes");
+    return engineLines(log, dispatcher, quoted(text)).size() == 1
+           && engineLines(log, dispatcher, quoted(text + QStringLiteral(":done"))).size() == 1;
+}
+
+// How the log shows a base64 argument.
+QString loggedBase64(const QString &base64)
+{
+    return QStringLiteral("[base64, %1 characters]").arg(base64.size());
 }
 
 // The image handle a traced call gave ("image#7"), or the first one it was given.
@@ -250,7 +265,8 @@ void FaceCompareTest::base64Scores()
     QCOMPARE(face.cardReads(), 0);
     QVERIFY(face.counter.finish(secrets));
     const QString log = face.counter.rig.service().logText();
-    QVERIFY(log.contains(QStringLiteral("imageBase64Matching")));
+    QVERIFY(commandLogged(log, QStringLiteral("imageBase64Matching;%1;%2;")
+                                   .arg(loggedBase64(image), secondImage ? loggedBase64(image) : QString())));
     QVERIFY(!log.contains(image.mid(image.size() / 2, 32)));
 }
 
@@ -290,8 +306,8 @@ void FaceCompareTest::zkidrOnlinePhotoOrder()
     }
     auto page = face.open(QStringLiteral("two"));
     QVERIFY(page);
-    const QStringList request = {QStringLiteral("ZKIDROnlineFace"), base64 ? faceBase64() : QString(), QString(),
-                                 QString()};
+    const QString image = base64 ? faceBase64() : QString();
+    const QStringList request = {QStringLiteral("ZKIDROnlineFace"), image, QString(), QString()};
     const QStringList answer = send(*page, request);
     QStringList triedPaths;
     for (const QString &name : tried)
@@ -310,6 +326,8 @@ void FaceCompareTest::zkidrOnlinePhotoOrder()
                                  .arg(compared.arg(folder))});
     }
     QVERIFY(face.counter.finish(secrets));
+    const QString logged = base64 ? loggedBase64(image) : QString();
+    QVERIFY(commandLogged(face.counter.rig.service().logText(), QStringLiteral("ZKIDROnlineFace;%1;;").arg(logged)));
 }
 
 // The stored stills are compared while both exist and stay stored; two files are compared and
