@@ -186,6 +186,8 @@ private:
     void sendPriVideoData();
     void sendSubVideoData();
     void openIRDev();
+    // Shared by "startLive" and the liveness check: see its definition.
+    bool openIRVideo();
     HandlerEnd closeVideoAction(const Request &request);
     HandlerEnd startDetectFaceScan(const Request &request);
     HandlerEnd stopDetectFaceScan(const Request &request);
@@ -210,6 +212,16 @@ private:
     // ---- Face comparison and liveness (quorl_socket_face.cpp)
 private:
     HandlerEnd vlBaseImageMatching(const Request &request);
+    struct FaceCompare;
+    HandlerEnd verifyFaceDetect(const Request &request);
+    HandlerEnd imageBase64Matching(const Request &request);
+    HandlerEnd zkidrOnlineFace(const Request &request);
+    HandlerEnd imageMatching(const Request &request);
+
+    // ---- Liveness check of a visible and an infrared frame (quorl_socket_liveness.cpp)
+private:
+    struct Liveness;
+    HandlerEnd detectFaceLive(const Request &request);
 
     // ---- Stills and capture settings (quorl_socket_stills.cpp)
 public slots:
@@ -375,6 +387,9 @@ private:
     QuorlImage priImage = nullptr;
     QuorlImage subImage = nullptr;
     QuorlImage idCardImage = nullptr;
+    // idCardImage is the card's face photo, not a layout image of "getIdcardImage": only the
+    // photo is compared with a face.
+    bool idCardImageIsFacePhoto = false;
 
     QSystemTrayIcon *trayIcon = nullptr;
     QMenu *trayMenu = nullptr;

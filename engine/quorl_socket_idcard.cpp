@@ -118,7 +118,7 @@ struct quorl_socket::IdCard
     static void takeDiscerned(quorl_socket &engine, DiscernedCard &discerned);
     static void freeReaders(quorl_socket &engine);
     static std::optional<CardRead> readOne(quorl_socket &engine, int kind, QSize printSize, int base64Flags);
-    static void replaceImage(quorl_socket &engine, QuorlImage image);
+    static void replaceImage(quorl_socket &engine, QuorlImage image, int kind);
     static void savePhoto(quorl_socket &engine, int flags);
 };
 
@@ -141,7 +141,7 @@ void quorl_socket::IdCard::takeDiscerned(quorl_socket &engine, DiscernedCard &di
     if (!engine.idDiscernRunning)
         return;
     emit engine.s_sendPrintInfo(QStringLiteral("IDcardInfo:") + discerned.card().text);
-    replaceImage(engine, discerned.takeImage());
+    replaceImage(engine, discerned.takeImage(), faceImageKind);
     emit engine.s_sendPrintInfo(QStringLiteral("idFaceInfo:") + discerned.card().base64);
     takeSaveName();
 }
@@ -171,11 +171,13 @@ std::optional<CardRead> quorl_socket::IdCard::readOne(quorl_socket &engine, int 
     return card;
 }
 
-void quorl_socket::IdCard::replaceImage(quorl_socket &engine, QuorlImage image)
+// The face comparison takes only the face photo, so what is held is told with the image.
+void quorl_socket::IdCard::replaceImage(quorl_socket &engine, QuorlImage image, int kind)
 {
     if (engine.idCardImage)
         QuorlImage_Release(engine.idCardImage);
     engine.idCardImage = image;
+    engine.idCardImageIsFacePhoto = kind == faceImageKind;
 }
 
 // A photo that cannot be written sends nothing more; the pending name is used up either way.
@@ -191,7 +193,7 @@ void quorl_socket::readIdCardInfo()
     ENGINE_LOG;
     if (const std::optional<CardRead> card = IdCard::readOne(*this, faceImageKind, QSize(), base64FlagsPlain)) {
         emit s_sendPrintInfo(QStringLiteral("IDcardInfo:") + card->text);
-        IdCard::replaceImage(*this, card->image);
+        IdCard::replaceImage(*this, card->image, faceImageKind);
         emit s_sendPrintInfo(QStringLiteral("idFaceInfo:") + card->base64);
         takeSaveName();
     }
@@ -202,7 +204,7 @@ void quorl_socket::readIdCardInfo2()
 {
     ENGINE_LOG;
     if (const std::optional<CardRead> card = IdCard::readOne(*this, faceImageKind, QSize(), base64FlagsWithFile)) {
-        IdCard::replaceImage(*this, card->image);
+        IdCard::replaceImage(*this, card->image, faceImageKind);
         emit s_sendPrintInfo(QStringLiteral("IDcardInfo:") + card->text + QStringLiteral("8********8") + card->base64);
         IdCard::savePhoto(*this, base64FlagsWithFile);
     }
@@ -226,7 +228,7 @@ HandlerEnd quorl_socket::getIdcardImage(const Request &request)
     const int kind = request.type2.toInt();
     if (const std::optional<CardRead> card = IdCard::readOne(*this, kind, layoutSize(kind), base64FlagsPlain)) {
         emit s_sendPrintInfo(QStringLiteral("IDcardInfo:") + card->text);
-        IdCard::replaceImage(*this, card->image);
+        IdCard::replaceImage(*this, card->image, kind);
         emit s_sendPrintInfo(QStringLiteral("idFaceInfo:") + card->base64);
         IdCard::savePhoto(*this, base64FlagsPlain);
     }

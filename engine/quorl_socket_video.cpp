@@ -41,7 +41,6 @@ struct quorl_socket::Video
     void closeVideo(Side side, const char16_t *closingText = nullptr) const;
     void closeCamera(Side side) const;
     customThread *startPreview(customThread *&thread, QuorlVideo video, QuorlView view) const;
-    bool openIRVideo() const;
     void stopLivenessWatching(QuorlVideo video) const;
     void waitForStoppedPreviews() const;
 };
@@ -252,7 +251,7 @@ void quorl_socket::openIRDev()
     ENGINE_LOG;
     if (irDevIndex < 0)
         return;
-    if (!irVideo && !Video{*this}.openIRVideo())
+    if (!irVideo && !openIRVideo())
         return;
 
     // The detection pairs the infrared video with the secondary video, or with a
@@ -276,36 +275,38 @@ void quorl_socket::openIRDev()
     ENGINE_LOG << "openIRDev:done";
 }
 
-// Opens the infrared camera at the first resolution of at most 1280 x 960 (else the first one).
-bool quorl_socket::Video::openIRVideo() const
+// Opens the infrared camera afresh at the first resolution of at most 1280 x 960, else the
+// first one: index 0 opens like any other, or a camera whose first resolution fits would never
+// open. Returns whether the video is open; irDevice tells whether the camera itself could be.
+bool quorl_socket::openIRVideo()
 {
-    engine.closeIRVideo();
-    if (engine.irDevice) {
-        QuorlDevice_Release(engine.irDevice);
-        engine.irDevice = nullptr;
+    closeIRVideo();
+    if (irDevice) {
+        QuorlDevice_Release(irDevice);
+        irDevice = nullptr;
     }
-    engine.irDevice = QuorlGlobal_CreateDevice(QUORL_DEVICE_CLASS_VIDEO, engine.irDevIndex);
-    if (!engine.irDevice)
+    irDevice = QuorlGlobal_CreateDevice(QUORL_DEVICE_CLASS_VIDEO, irDevIndex);
+    if (!irDevice)
         return false;
-    int subtype = QuorlDevice_GetSubtype(engine.irDevice);
+    int subtype = QuorlDevice_GetSubtype(irDevice);
     if (subtype == (QUORL_SUBTYPE_YUY2 | QUORL_SUBTYPE_MJPG))
         subtype = QUORL_SUBTYPE_MJPG;
     int resolutionIndex = 0;
-    const int count = QuorlDevice_GetResolutionCountEx(engine.irDevice, subtype);
+    const int count = QuorlDevice_GetResolutionCountEx(irDevice, subtype);
     for (int i = 0; i < count; ++i) {
-        if (QuorlDevice_GetResolutionWidthEx(engine.irDevice, subtype, i) <= irMaxWidth
-            && QuorlDevice_GetResolutionHeightEx(engine.irDevice, subtype, i) <= irMaxHeight) {
+        if (QuorlDevice_GetResolutionWidthEx(irDevice, subtype, i) <= irMaxWidth
+            && QuorlDevice_GetResolutionHeightEx(irDevice, subtype, i) <= irMaxHeight) {
             resolutionIndex = i;
             break;
         }
     }
-    if (!engine.irView)
-        engine.irView = QuorlGlobal_CreateView(engine.ui->wgt_ir->winId(), 0, 0);
-    engine.irVideo = createLibraryVideo(engine.irDevice, resolutionIndex, subtype, nullptr, nullptr, &engine);
-    if (!engine.irVideo)
+    if (!irView)
+        irView = QuorlGlobal_CreateView(ui->wgt_ir->winId(), 0, 0);
+    irVideo = createLibraryVideo(irDevice, resolutionIndex, subtype, nullptr, nullptr, this);
+    if (!irVideo)
         return false;
-    QuorlView_SetText(engine.irView, videoOpeningText, viewTextColour);
-    QuorlView_SelectVideo(engine.irView, engine.irVideo, 0, &engine);
+    QuorlView_SetText(irView, videoOpeningText, viewTextColour);
+    QuorlView_SelectVideo(irView, irVideo, 0, this);
     return true;
 }
 

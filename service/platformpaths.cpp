@@ -11,3 +11,9 @@ QString defaultPdfFolder()
 {
     return defaultSaveFolder() + QStringLiteral("/pdf");
 }
+
+QString zkidrOnlinePhotoFolder()
+{
+    const QString moved = qEnvironmentVariable("QUORL_ZKIDRONLINE_DIR");
+    return moved.isEmpty() ? QStringLiteral("/opt/ZKIDROnline/bin") : moved;
+}

@@ -329,6 +329,18 @@ QUORL_API QuorlMemory QUORL_CALL QuorlGlobal_GetBiokeyFeatureData(void);
 QUORL_API QuorlMemory QUORL_CALL QuorlGlobal_GetBiokeyTemplateData(void);
 QUORL_API int QUORL_CALL QuorlGlobal_BiokeyVerify(QuorlMemory templ, QuorlMemory feature);
 
+/* Liveness check of one visible-light and one infrared image (threshold and option as the caller
+ * passes them, 30 and 0): 1 or 0 a live face, -1 none, other codes as the device reports them.
+ * -1 when either image is null or released. */
+QUORL_API int QUORL_CALL QuorlGlobal_DetectFaceLive(QuorlImage visible, QuorlImage infrared, int threshold, int option);
+
+/* Face comparison (after QuorlGlobal_InitFaceDetect). The similarity score of the faces in the two
+ * images, from 0 up; -1 when no comparison was possible (also for a handle that is no image). */
+QUORL_API int QUORL_CALL QuorlGlobal_DiscernFaceDetect(QuorlImage reference, QuorlImage probe);
+/* A new image decoded from the base64 text of an image file (JPEG, PNG, BMP); flags are recorded
+ * only. Null when the text is no base64 or holds no image. */
+QUORL_API QuorlImage QUORL_CALL QuorlGlobal_CreateImageFromBase64(const char16_t *base64, int flags);
+
 #ifdef __cplusplus
 }
 #endif

@@ -50,7 +50,8 @@ QUORL_API QuorlImage QUORL_CALL QuorlGlobal_CreateImageFromFile(const char16_t *
     if (image.isNull() || rig::currentRig()->fails(call.function()))
         return answerHandle<QuorlImage>(call, nullptr);
     image = image.convertToFormat(QImage::Format_RGB32);
-    return answerHandle(call, give(std::make_shared<Image>(std::move(image), -1), call.function()));
+    const std::string source = "file " + rig::trace::quoted(path);
+    return answerHandle(call, give(std::make_shared<Image>(std::move(image), -1, source), call.function()));
 }
 
 QUORL_API int QUORL_CALL QuorlImage_Blend(QuorlImage destination, QuorlRect destinationRect, QuorlImage source,

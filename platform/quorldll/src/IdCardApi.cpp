@@ -68,7 +68,9 @@ QUORL_API QuorlImage QUORL_CALL QuorlGlobal_GetIdCardImage(int kind)
     QImage pixels = renderIdCardImage(*card, kind);
     if (pixels.isNull())
         return answerHandle<QuorlImage>(call, nullptr);
-    return answerHandle(call, give(std::make_shared<Image>(std::move(pixels), -1), "QuorlGlobal_GetIdCardImage"));
+    return answerHandle(call,
+                        give(std::make_shared<Image>(std::move(pixels), -1, "ID photo kind " + std::to_string(kind)),
+                             "QuorlGlobal_GetIdCardImage"));
 }
 
 QUORL_API int QUORL_CALL QuorlGlobal_DiscernIdCard(QuorlEventCallback callback, void *user)

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <string>
 
 // The objects behind the library's handles.
 namespace quorl::dll {
@@ -70,8 +71,9 @@ struct View : HandleTable::Object
 
 struct Image : HandleTable::Object
 {
-    Image(QImage pixels, int camera)
+    Image(QImage pixels, int camera, std::string source = {})
         : camera(camera)
+        , source(std::move(source))
         , pixels(std::move(pixels))
     {
     }
@@ -88,6 +90,9 @@ struct Image : HandleTable::Object
     }
 
     const int camera;  // source camera, -1 for none
+    // Where a picture no camera made came from ("ID photo kind 1", "file \"/p/a.jpg\"", "base64"),
+    // so the trace can tell which images a comparison was given.
+    const std::string source;
 
 private:
     mutable std::mutex mutex;

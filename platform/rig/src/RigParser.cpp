@@ -452,6 +452,15 @@ RigFingerprint toFingerprint(const QJsonValue &value)
     return reader;
 }
 
+RigFaceComparison toFaceComparison(const QJsonValue &value)
+{
+    const QJsonObject object = toObject(value, QStringLiteral("faceComparison"));
+    RigFaceComparison comparison;
+    if (object.contains(QLatin1String("score")))
+        comparison.score = toInt(object[QLatin1String("score")], QStringLiteral("faceComparison.score"));
+    return comparison;
+}
+
 RigState toRig(const QJsonObject &root)
 {
     RigState rig = builtInRig();
@@ -491,6 +500,8 @@ RigState toRig(const QJsonObject &root)
         rig.faceLibrary = toFaceLibrary(root[QLatin1String("faceLibrary")]);
     if (root.contains(QLatin1String("fingerprint")))
         rig.fingerprint = toFingerprint(root[QLatin1String("fingerprint")]);
+    if (root.contains(QLatin1String("faceComparison")))
+        rig.faceComparison = toFaceComparison(root[QLatin1String("faceComparison")]);
     return rig;
 }
 

@@ -188,6 +188,13 @@ struct RigFingerprint
     int score = 60;     // QuorlGlobal_BiokeyVerify
 };
 
+// The camera library's face comparison: the score QuorlGlobal_DiscernFaceDetect answers for any two
+// images (-1: no comparison possible).
+struct RigFaceComparison
+{
+    int score = 80;
+};
+
 struct FailureSwitch
 {
     bool always = false;
@@ -212,6 +219,7 @@ struct RigState
     RigSignatureControl signatureControl;
     RigFaceLibrary faceLibrary;
     RigFingerprint fingerprint;
+    RigFaceComparison faceComparison;
 
     const RigCamera *camera(int index) const;
     // camera < 0: the call concerns no camera, so only an `always` switch applies.
