@@ -67,6 +67,45 @@ QStringList awaitReplies(PageClient &page, int count)
     return replies(page);
 }
 
+QStringList idCardHolder()
+{
+    return {"张三",
+            "男",
+            "汉",
+            "1980",
+            "01",
+            "02",
+            "北京市东城区 景山前街4号",
+            "110101198001020034",
+            "北京市公安局东城分局",
+            "2015",
+            "03",
+            "04",
+            "2035",
+            "03",
+            "04"};
+}
+
+QStringList idCardSecrets(const QStringList &fields)
+{
+    return {fields[0], fields[6], fields[7].left(10)};
+}
+
+QJsonObject card(const QStringList &fields)
+{
+    return {{QStringLiteral("fields"), QJsonArray::fromStringList(fields)}};
+}
+
+QJsonObject idReader(const QJsonValue &card)
+{
+    return {{QStringLiteral("idReader"), QJsonObject{{QStringLiteral("card"), card}}}};
+}
+
+QString cardText(const QStringList &fields)
+{
+    return fields.join(QLatin1Char(' ')) + QLatin1Char(' ');
+}
+
 bool staysSilent(PageClient &page)
 {
     const int before = page.signalCount(QStringLiteral("sendPrintInfo"));

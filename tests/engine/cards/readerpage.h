@@ -38,6 +38,17 @@ private:
     QJsonArray m_cameras;
 };
 
+// A resident ID card's fields as the reader gives them (name, sex, nation, birth year, month and
+// day, address, number, issuer, valid from and to).
+QStringList idCardHolder();
+// The holder's name, address and number: never in the log.
+QStringList idCardSecrets(const QStringList &fields);
+// The ID reader holding a card with these fields.
+QJsonObject card(const QStringList &fields);
+QJsonObject idReader(const QJsonValue &card);
+// The card's text as the page gets it: every field followed by one blank.
+QString cardText(const QStringList &fields);
+
 // Sends an action, or a command when arguments follow; the replies it brought.
 QStringList send(PageClient &page, const QStringList &request);
 // Waits for `count` replies that come later (from a reader's thread); the replies so far.

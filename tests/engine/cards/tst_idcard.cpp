@@ -29,28 +29,8 @@ private slots:
 
 namespace {
 
-const QStringList holder = {
-    "张三", "男", "汉", "1980", "01", "02", "北京市东城区 景山前街4号", "110101198001020034", "北京市公安局东城分局",
-    "2015", "03", "04", "2035", "03", "04"};
-
-QJsonObject card(const QStringList &fields)
-{
-    return {{QStringLiteral("fields"), QJsonArray::fromStringList(fields)}};
-}
-
-QJsonObject idReader(const QJsonValue &card)
-{
-    return {{QStringLiteral("idReader"), QJsonObject{{QStringLiteral("card"), card}}}};
-}
-
-// The card's text as the page gets it: every field followed by one blank.
-QString cardText(const QStringList &fields)
-{
-    return fields.join(QLatin1Char(' ')) + QLatin1Char(' ');
-}
-
-// The holder's name, address and number: never in the log.
-const QStringList secrets = {holder[0], holder[6], holder[7].left(10)};
+const QStringList holder = idCardHolder();
+const QStringList secrets = idCardSecrets(holder);
 
 }  // namespace
 

@@ -32,11 +32,8 @@ private slots:
 
 namespace {
 
-const QStringList holder = {
-    "张三", "男", "汉", "1980", "01", "02", "北京市东城区 景山前街4号", "110101198001020034", "北京市公安局东城分局",
-    "2015", "03", "04", "2035", "03", "04"};
-// The holder's name, address and number: never in the log.
-const QStringList secrets = {holder[0], holder[6], holder[7].left(10)};
+const QStringList holder = idCardHolder();
+const QStringList secrets = idCardSecrets(holder);
 
 const QString imageFailed = QStringLiteral("get image failed! try again");
 const QString idImageFailed = QStringLiteral("get idimage failed! try again");
@@ -45,9 +42,9 @@ const QString notAnImage =
 
 QJsonObject counterRig(int score, bool cardOnReader = true)
 {
-    const QJsonValue card = cardOnReader ? QJsonValue(QJsonObject{{"fields", QJsonArray::fromStringList(holder)}})
-                                         : QJsonValue(QJsonValue::Null);
-    return {{"idReader", QJsonObject{{"card", card}}}, {"faceComparison", QJsonObject{{"score", score}}}};
+    QJsonObject rig = idReader(cardOnReader ? QJsonValue(card(holder)) : QJsonValue(QJsonValue::Null));
+    rig.insert("faceComparison", QJsonObject{{"score", score}});
+    return rig;
 }
 
 QImage facePicture()
@@ -168,7 +165,7 @@ void FaceCompareTest::verifyAgainstTheIdPhoto()
     QVERIFY(page);
     const QStringList first = send(*page, {QStringLiteral("verifyFaceDetect")});
     QCOMPARE(tagsOf(first), (QStringList{"IDcardInfo:", "idFaceInfo:", reply}));
-    QCOMPARE(first[0], QStringLiteral("IDcardInfo:") + holder.join(QLatin1Char(' ')) + QLatin1Char(' '));
+    QCOMPARE(first[0], QStringLiteral("IDcardInfo:") + cardText(holder));
     const QString photo = resultHandle(traceCalls(face.counter.rig, {"QuorlGlobal_GetIdCardImage"}).value(0));
     QCOMPARE(
         withoutHandleNumbers(face.comparisons()),
