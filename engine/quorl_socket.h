@@ -42,8 +42,8 @@ class quorl_socketClass;
 //
 // Adding a handler: write `HandlerEnd name(const Request &request)` in its
 // concern's file, declare it in that concern's block, and set it in the name's
-// row of the action or command table in quorl_socket_dispatch.cpp (names not yet
-// built have a row without a handler). A primary/secondary pair is one handler
+// row of the action or command table in quorl_socket_dispatch.cpp (a name that is
+// matched and does nothing has a row without a handler). A primary/secondary pair is one handler
 // whose two rows name the side. A new concern gets its own file and block.
 // Helpers only the concern uses go into its nested struct, defined in its file
 // only; helpers that need no engine state go into the file's anonymous
@@ -209,7 +209,7 @@ private:
     HandlerEnd biokeyVerify(const Request &request);
     void stopBiokey();
 
-    // ---- Face comparison and liveness (quorl_socket_face.cpp)
+    // ---- Face comparison (quorl_socket_face.cpp)
 private:
     HandlerEnd vlBaseImageMatching(const Request &request);
     struct FaceCompare;
