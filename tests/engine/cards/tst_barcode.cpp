@@ -24,8 +24,7 @@ QJsonObject code(const QString &type, const QString &text)
 // A primary camera at 640 x 480 carrying the codes.
 QJsonArray cameraWith(const QJsonArray &codes)
 {
-    QJsonObject primary =
-        camera(QStringLiteral("USB视频设备 A"), 1, QStringLiteral("#3050c8"), resolutions({{640, 480}}));
+    QJsonObject primary = camera(QStringLiteral("USB视频设备 A"), 1, blue, resolutions({{640, 480}}));
     primary.insert(QStringLiteral("barcodes"), codes);
     return {primary};
 }

@@ -37,14 +37,13 @@ QJsonObject camera(const QString &name, int type, const QString &colour, const Q
 
 QJsonObject primaryCamera(const QString &name)
 {
-    return camera(name, 1, QStringLiteral("#3050c8"),
+    return camera(name, 1, blue,
                   resolutions({{640, 480}, {2592, 1944}, {3264, 2448}, {1920, 1080}}, {{640, 480}, {1280, 720}}));
 }
 
 QJsonObject secondaryCamera(const QString &name)
 {
-    return camera(name, 2, QStringLiteral("#30a050"),
-                  resolutions({{2592, 1944}, {1920, 1080}, {1280, 960}, {640, 480}}, {{640, 480}}));
+    return camera(name, 2, green, resolutions({{2592, 1944}, {1920, 1080}, {1280, 960}, {640, 480}}, {{640, 480}}));
 }
 
 QJsonObject infraredCamera()

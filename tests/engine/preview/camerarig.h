@@ -25,6 +25,9 @@
 // Resolutions as the rig lists them: {"MJPG": [[w, h], ...], "YUY2": [...]}.
 QJsonObject resolutions(const QList<QSize> &mjpg, const QList<QSize> &yuy2 = {});
 QJsonObject camera(const QString &name, int type, const QString &colour, const QJsonObject &resolutionLists);
+// The colours the tests give their primary and secondary cameras.
+inline const QString blue = QStringLiteral("#3050c8");
+inline const QString green = QStringLiteral("#30a050");
 
 // A type-1 camera: MJPG 640x480, 2592x1944, 3264x2448, 1920x1080; YUY2 640x480, 1280x720.
 QJsonObject primaryCamera(const QString &name = QStringLiteral("USB视频设备 A"));

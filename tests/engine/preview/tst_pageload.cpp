@@ -142,14 +142,12 @@ void PageLoadTest::repliesInLayoutOrder_data()
         << QJsonArray{secondaryCamera(), infraredCamera()} << none << "one"
         << QStringList{secondaryInPri} + secondaryInPrimaryListing() << QStringList{"3/2"};
     QTest::newRow("camera offering only YUY2")
-        << QJsonArray{camera(QStringLiteral("USB视频设备 A"), 1, QStringLiteral("#3050c8"),
-                             resolutions({}, {{640, 480}, {1280, 720}}))}
+        << QJsonArray{camera(QStringLiteral("USB视频设备 A"), 1, blue, resolutions({}, {{640, 480}, {1280, 720}}))}
         << none << "one" << QStringList{"priModel:YUY2", "priResolution:640 * 480", "priResolution:1280 * 720", priName}
         << QStringList{"0/1"};
     QTest::newRow("secondary-type camera with no entry of the bound")
-        << QJsonArray{camera(QStringLiteral("USB视频设备 B"), 2, QStringLiteral("#30a050"),
-                             resolutions({{320, 240}, {160, 120}}))}
-        << none << "single_sub"
+        << QJsonArray{camera(QStringLiteral("USB视频设备 B"), 2, green, resolutions({{320, 240}, {160, 120}}))} << none
+        << "single_sub"
         << QStringList{"priModel:MJPG", "priResolution:320 * 240", "priResolution:160 * 120", secondaryInPri}
         << QStringList{"0/2"};
     QTest::newRow("video that cannot be shown in its view")

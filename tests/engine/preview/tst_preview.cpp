@@ -30,8 +30,6 @@ private slots:
 
 namespace {
 
-const QString blue = QStringLiteral("#3050c8");
-const QString green = QStringLiteral("#30a050");
 const QString priFrames = QStringLiteral("send_priImgData");
 const QString subFrames = QStringLiteral("send_subImgData");
 const QString photos = QStringLiteral("send_priPhotoData");
@@ -146,7 +144,7 @@ void PreviewTest::switchesCameraMediaTypeAndResolution_data()
                                                    "priResolution:1920 * 1080",
                                                    "priResolution:1280 * 960",
                                                    "priResolution:640 * 480"}
-                                    << "3/2" << priFrames << QStringLiteral("#30a050");
+                                    << "3/2" << priFrames << green;
     QTest::newRow("the camera already open")
         << "subDev_:视频设备2" << QStringList() << QString() << QString() << QString();
     QTest::newRow("a secondary resolution for the primary slot")

@@ -13,9 +13,6 @@
 
 #include <memory>
 
-inline const QString blue = QStringLiteral("#3050c8");
-inline const QString green = QStringLiteral("#30a050");
-
 // A type-1 camera in blue and a type-2 camera in green, both at 640 x 480 only.
 QJsonArray stillCameras();
 
