@@ -36,11 +36,14 @@ int main(int argc, char *argv[])
 
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
-    // Before the event loop waits, the replies of what it handled go out, and then their log
-    // lines are written: the log costs a reply nothing, and is whole whenever the loop waits.
+    // Replies go out on the event loop's next turn, together with what the request's threads
+    // answered meanwhile; their log lines are written after them, before the loop waits: the log
+    // costs a reply nothing and is whole whenever the loop waits.
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [] {
-        WebSocketTransport::sendWrittenFrames();
-        flushLog();
+        if (WebSocketTransport::takeFramesWritten())
+            QAbstractEventDispatcher::instance()->wakeUp();
+        else
+            flushLog();
     });
 
     SingleInstanceLock instanceLock;

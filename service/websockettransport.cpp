@@ -3,8 +3,6 @@
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPointer>
-#include <QVector>
 #include <QWebSocket>
 
 namespace {
@@ -28,12 +26,8 @@ QString compactText(const QJsonObject &message)
     return lastText;
 }
 
-// Sockets with frames not yet handed to the system; transports live on the GUI thread only.
-QVector<QPointer<QWebSocket>> &socketsWithWrittenFrames()
-{
-    static QVector<QPointer<QWebSocket>> sockets;
-    return sockets;
-}
+// Transports live on the GUI thread only.
+bool framesWritten = false;
 
 }  // namespace
 
@@ -55,16 +49,12 @@ WebSocketTransport::~WebSocketTransport()
 void WebSocketTransport::sendMessage(const QJsonObject &message)
 {
     m_socket->sendTextMessage(compactText(message));
-    if (!socketsWithWrittenFrames().contains(m_socket))
-        socketsWithWrittenFrames().append(m_socket);
+    framesWritten = true;
 }
 
-void WebSocketTransport::sendWrittenFrames()
+bool WebSocketTransport::takeFramesWritten()
 {
-    for (const QPointer<QWebSocket> &socket : qExchange(socketsWithWrittenFrames(), {})) {
-        if (socket)
-            socket->flush();
-    }
+    return qExchange(framesWritten, false);
 }
 
 void WebSocketTransport::textMessageReceived(const QString &message)

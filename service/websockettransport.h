@@ -22,9 +22,9 @@ public:
 
     void sendMessage(const QJsonObject &message) override;
 
-    // Hands the frames written since the last call to the system at once, instead of on the
-    // event loop's next turn; the service calls it before the loop waits.
-    static void sendWrittenFrames();
+    // Whether a frame was written since the last call. The sockets hand frames to the system
+    // on the event loop's next turn, together with whatever was answered meanwhile.
+    static bool takeFramesWritten();
 
 signals:
     // The page's first "init" message has arrived; it is handed to the channel
