@@ -2,6 +2,7 @@
 // the recogniser's own thread; the saved page is a real PDF holding the text.
 #include "Handles.h"
 #include "ImageCodec.h"
+#include "RecognitionSession.h"
 #include "quorlDll.h"
 
 #include "quorl/rig/Rig.h"
@@ -17,7 +18,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <utility>
 
 using namespace quorl;
 using namespace quorl::dll;
@@ -26,34 +26,13 @@ using rig::trace::number;
 
 namespace {
 
-class Recogniser
+class Recogniser : public RecognitionSession<QString>
 {
 public:
     static Recogniser &instance()
     {
         static Recogniser *recogniser = new Recogniser;  // its thread may run until exit
         return *recogniser;
-    }
-
-    void open()
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        m_open = true;
-    }
-
-    // Ends a running recognition; false when OCR was not initialised.
-    bool close()
-    {
-        m_run.stop();
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        m_result.reset();
-        return std::exchange(m_open, false);
-    }
-
-    bool isOpen() const
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        return m_open;
     }
 
     void stop() { m_run.stop(); }
@@ -67,12 +46,6 @@ public:
         m_run.start(
             [this, script, callback, user](const rig::Worker::Token &token) { run(token, script, callback, user); });
         return true;
-    }
-
-    std::optional<QString> result() const
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        return m_result;
     }
 
 private:
@@ -90,11 +63,6 @@ private:
             callback(step.flag, step.value, user);
         }
     }
-
-    mutable std::mutex m_mutex;
-    bool m_open = false;
-    std::optional<QString> m_result;
-    rig::Worker m_run;
 };
 
 // One A4 page with the text in lines, so that a PDF reader extracts it again.

@@ -2,6 +2,7 @@
 // rig's delay and its result holds the rig's fields, whatever the template lists.
 #include "Handles.h"
 #include "ImageCodec.h"
+#include "RecognitionSession.h"
 #include "quorlDll.h"
 
 #include "quorl/rig/Rig.h"
@@ -43,7 +44,7 @@ namespace {
 
 constexpr auto kWaitLimit = std::chrono::seconds(10);
 
-class TemplateRecogniser
+class TemplateRecogniser : public RecognitionSession<QVector<rig::RigTemplateField>>
 {
 public:
     static TemplateRecogniser &instance()
@@ -52,19 +53,12 @@ public:
         return *recogniser;
     }
 
-    void open()
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        m_open = true;
-    }
-
     bool close()
     {
-        m_run.stop();
+        const bool wasOpen = RecognitionSession::close();
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_running = false;
-        m_result.reset();
-        return std::exchange(m_open, false);
+        return wasOpen;
     }
 
     // false when the template engine is not initialised.
@@ -96,12 +90,6 @@ public:
         return false;
     }
 
-    std::optional<QVector<rig::RigTemplateField>> result() const
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        return m_result;
-    }
-
 private:
     void run(const rig::Worker::Token &token, const rig::RigTemplateOcr &script)
     {
@@ -116,12 +104,8 @@ private:
         m_ended.notify_all();
     }
 
-    mutable std::mutex m_mutex;
     std::condition_variable m_ended;
-    bool m_open = false;
     bool m_running = false;
-    std::optional<QVector<rig::RigTemplateField>> m_result;
-    rig::Worker m_run;
 };
 
 // Field names, one a line; blank lines and lines starting with "#" are skipped. Empty when the file
