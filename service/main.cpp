@@ -27,6 +27,9 @@ int main(int argc, char *argv[])
     // and every log line takes one.
     if (qEnvironmentVariableIsEmpty("TZ"))
         qputenv("TZ", ":/etc/localtime");
+    // Qt's own event loop for every thread of the process, not the GLib one: a page call then
+    // costs the GUI thread a third fewer system calls (no wake-up per posted event).
+    qputenv("QT_NO_GLIB", "1");
     qInstallMessageHandler(logMessageHandler);
     // Blocks of 128 KiB and more (frames, their JPEG and base64 texts: several a second per
     // camera) are mapped for each use and given back when freed. By default the allocator
