@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -42,9 +43,20 @@ QString makeFolder(const QString &path, QFile::Permissions permissions)
 
 }  // namespace
 
+// Below the system's range of ports for outgoing connections: the many connections that tests
+// running side by side make cannot take the port between this choice and the server's listen.
 quint16 freeLocalPort()
 {
+    QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+    const int firstEphemeral =
+        range.open(QIODevice::ReadOnly) ? range.readAll().simplified().split(' ').value(0).toInt() : 0;
+    constexpr int kLowestPort = 10000;
     QTcpServer probe;
+    for (int attempt = 0; firstEphemeral > kLowestPort && attempt < 100; ++attempt) {
+        const auto port = static_cast<quint16>(QRandomGenerator::global()->bounded(kLowestPort, firstEphemeral));
+        if (probe.listen(QHostAddress::LocalHost, port))
+            return port;
+    }
     probe.listen(QHostAddress::LocalHost, 0);
     return probe.serverPort();
 }

@@ -317,7 +317,8 @@ void TerminalUploadsTest::stillsAreUploadedUntilThePageCloses()
 
     QVERIFY(counter.action("uploadImagefiles"));
     QCOMPARE(page.signalCount("send_priPhotoData"), 1);
-    QCOMPARE(replies(page).size(), 1);
+    // The upload's answer may reach the page in the same read as the call's response.
+    QCOMPARE(replies(page).filter(QStringLiteral("savePhoto_")).size(), 1);
     QVERIFY(replies(page).first().startsWith("savePhoto_success:"));
     const QString first = replies(page).first().mid(QStringLiteral("savePhoto_success:").size());
     QVERIFY(counter.waitForReply("uploadImagefiles_success"));
