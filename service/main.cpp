@@ -39,15 +39,15 @@ int main(int argc, char *argv[])
 
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
-    // Replies go out on the event loop's next turn, together with what the request's threads
-    // answered meanwhile; their log lines are written after them, before the loop waits: the log
-    // costs a reply nothing and is whole whenever the loop waits.
-    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [] {
-        if (WebSocketTransport::takeFramesWritten())
-            QAbstractEventDispatcher::instance()->wakeUp();
-        else
-            flushLog();
+    // Replies go out when the event loop is about to wait, together with what the request's
+    // threads answered meanwhile; their log lines are written after them: the log costs a reply
+    // nothing and is whole whenever the loop waits.
+    QAbstractEventDispatcher *const dispatcher = QAbstractEventDispatcher::instance();
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [] {
+        WebSocketTransport::sendQueuedFrames();
+        flushLog();
     });
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, &WebSocketTransport::sendFramesQueuedTooLong);
 
     SingleInstanceLock instanceLock;
     if (!instanceLock.tryLock())

@@ -5,6 +5,10 @@
 #include <QJsonObject>
 #include <QWebSocket>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace {
 
 // QWebChannel message types the transport looks at.
@@ -27,7 +31,8 @@ QString compactText(const QJsonObject &message)
 }
 
 // Transports live on the GUI thread only.
-bool framesWritten = false;
+std::vector<WebSocketTransport *> transportsWithQueuedFrames;
+int passesQueued = 0;
 
 }  // namespace
 
@@ -43,18 +48,38 @@ WebSocketTransport::WebSocketTransport(QWebSocket *socket)
 
 WebSocketTransport::~WebSocketTransport()
 {
+    transportsWithQueuedFrames.erase(
+        std::remove(transportsWithQueuedFrames.begin(), transportsWithQueuedFrames.end(), this),
+        transportsWithQueuedFrames.end());
     m_socket->deleteLater();
 }
 
 void WebSocketTransport::sendMessage(const QJsonObject &message)
 {
-    m_socket->sendTextMessage(compactText(message));
-    framesWritten = true;
+    if (m_queuedFrames.isEmpty())
+        transportsWithQueuedFrames.push_back(this);
+    m_queuedFrames.append(compactText(message));
 }
 
-bool WebSocketTransport::takeFramesWritten()
+void WebSocketTransport::sendQueuedFrames()
 {
-    return qExchange(framesWritten, false);
+    passesQueued = 0;
+    for (WebSocketTransport *transport : std::exchange(transportsWithQueuedFrames, {}))
+        transport->sendQueued();
+}
+
+void WebSocketTransport::sendFramesQueuedTooLong()
+{
+    if (!transportsWithQueuedFrames.empty() && ++passesQueued >= 2)
+        sendQueuedFrames();
+}
+
+void WebSocketTransport::sendQueued()
+{
+    for (const QString &frame : std::exchange(m_queuedFrames, {}))
+        m_socket->sendTextMessage(frame);
+    // What the system takes now leaves now; the rest when the socket can take it.
+    m_socket->flush();
 }
 
 void WebSocketTransport::textMessageReceived(const QString &message)

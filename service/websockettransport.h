@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QVector>
 #include <QWebChannelAbstractTransport>
 
 class QWebSocket;
@@ -20,11 +21,17 @@ public:
     explicit WebSocketTransport(QWebSocket *socket);
     ~WebSocketTransport() override;
 
+    // Queues the frame; the GUI thread's event loop sends it (see below).
     void sendMessage(const QJsonObject &message) override;
 
-    // Whether a frame was written since the last call. The sockets hand frames to the system
-    // on the event loop's next turn, together with whatever was answered meanwhile.
-    static bool takeFramesWritten();
+    // Hands every page's queued frames to its socket and writes them. Called when the GUI
+    // thread's event loop is about to wait, that is once nothing posted to it is left: a
+    // call's response then leaves in one write with whatever the request's threads
+    // answered meanwhile, and the loop needs no further turn to send it.
+    static void sendQueuedFrames();
+    // Called as each turn of that loop begins: frames still queued a whole turn later (a
+    // loop that events posted by threads keep from waiting) are sent then.
+    static void sendFramesQueuedTooLong();
 
 signals:
     // The page's first "init" message has arrived; it is handed to the channel
@@ -35,6 +42,9 @@ private slots:
     void textMessageReceived(const QString &message);
 
 private:
+    void sendQueued();
+
     QWebSocket *m_socket;
+    QVector<QString> m_queuedFrames;
     bool m_initRequested = false;
 };
