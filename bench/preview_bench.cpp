@@ -12,6 +12,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
@@ -23,8 +24,10 @@
 #include <QTimer>
 
 #include <sched.h>
+#include <sys/mman.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
@@ -377,11 +380,29 @@ void measureRoundTrips(int runs, int rounds)
 
 // ---- First preview frame ---------------------------------------------------------------------
 
+// What fresh memory costs this machine now: the camera library's first frame is such a block,
+// and this cost moves with the host's load even when the machine itself is idle.
+double freshFrameMemoryMs()
+{
+    const size_t bytes = size_t(2592) * 1944 * 4;
+    QElapsedTimer timer;
+    timer.start();
+    void *block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED)
+        return -1;
+    std::memset(block, 1, bytes);
+    const double ms = timer.nsecsElapsed() / 1e6;
+    munmap(block, bytes);
+    return ms;
+}
+
 void measureFirstFrame(int runs, const QString &rig)
 {
     std::vector<double> loadAnswered;
     std::vector<double> firstFrame;
+    std::vector<double> freshMemory;
     for (int i = 0; i < runs; ++i) {
+        freshMemory.push_back(freshFrameMemoryMs());
         LoadedService service;
         if (!service.start(rig, 1))
             continue;
@@ -401,9 +422,11 @@ void measureFirstFrame(int runs, const QString &rig)
     print(QStringLiteral("## First preview frame after the page load (%1 runs, a fresh service each; "
                          "min / median / max)\n\n"
                          "| from html_loaded sent to | ms |\n|---|---|\n"
-                         "| its response | %2 |\n| the first preview frame | %3 |\n\n")
+                         "| its response | %2 |\n| the first preview frame | %3 |\n\n"
+                         "Fresh memory on this machine meanwhile: 20 MB (one 2592 x 1944 frame) "
+                         "mapped and written in %4 ms.\n\n")
               .arg(runs)
-              .arg(format(spread(loadAnswered), 1), format(spread(firstFrame), 1)));
+              .arg(format(spread(loadAnswered), 1), format(spread(firstFrame), 1), format(spread(freshMemory), 1)));
 }
 
 // ---- Live preview ----------------------------------------------------------------------------
