@@ -38,6 +38,7 @@ constexpr int warmUpMs = 2000;
 constexpr int warmUpCalls = 300;
 constexpr int soakSampleMs = 60000;
 constexpr int soakSettledMinute = 5;
+constexpr int soakWindow = 5;
 
 QTextStream &out()
 {
@@ -516,11 +517,22 @@ void soak(int minutes, const QString &rig)
                   .arg(rss.back(), 0, 'f', 1)
                   .arg(slowestStream(service, cameras), 0, 'f', 2));
     }
-    if (minutes > soakSettledMinute) {
-        print(QStringLiteral("\nRSS growth from minute %1 to minute %2: %3 MB\n")
+    // A single sample can catch frames waiting in a slow page's socket buffer for a moment, so
+    // the growth is taken between the medians of five samples at either end.
+    if (minutes >= soakSettledMinute + 2 * soakWindow) {
+        const auto windowMedian = [&rss](int first) {
+            return median(std::vector<double>(rss.begin() + first, rss.begin() + first + soakWindow));
+        };
+        const double settled = windowMedian(soakSettledMinute);
+        const double last = windowMedian(minutes + 1 - soakWindow);
+        print(QStringLiteral("\nRSS growth from minutes %1 to %2 to minutes %3 to %4 (medians): %5 MB; "
+                             "largest sample after minute %1: %6 MB\n")
                   .arg(soakSettledMinute)
+                  .arg(soakSettledMinute + soakWindow - 1)
+                  .arg(minutes + 1 - soakWindow)
                   .arg(minutes)
-                  .arg(rss.back() - rss.at(soakSettledMinute), 0, 'f', 1));
+                  .arg(last - settled, 0, 'f', 1)
+                  .arg(*std::max_element(rss.begin() + soakSettledMinute, rss.end()), 0, 'f', 1));
     }
 }
 
