@@ -40,14 +40,11 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
     // Replies go out when the event loop is about to wait, together with what the request's
-    // threads answered meanwhile; their log lines are written after them: the log costs a reply
-    // nothing and is whole whenever the loop waits.
+    // threads answered meanwhile; their log lines are written after them (connected after):
+    // the log costs a reply nothing and is whole whenever the loop waits.
     QAbstractEventDispatcher *const dispatcher = QAbstractEventDispatcher::instance();
-    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [] {
-        WebSocketTransport::sendQueuedFrames();
-        flushLog();
-    });
-    QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, &WebSocketTransport::sendFramesQueuedTooLong);
+    WebSocketTransport::sendFromEventLoop(dispatcher);
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &flushLog);
 
     SingleInstanceLock instanceLock;
     if (!instanceLock.tryLock())

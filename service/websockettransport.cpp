@@ -1,5 +1,6 @@
 #include "websockettransport.h"
 
+#include <QAbstractEventDispatcher>
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -59,6 +60,12 @@ void WebSocketTransport::sendMessage(const QJsonObject &message)
     if (m_queuedFrames.isEmpty())
         transportsWithQueuedFrames.push_back(this);
     m_queuedFrames.append(compactText(message));
+}
+
+void WebSocketTransport::sendFromEventLoop(QAbstractEventDispatcher *dispatcher)
+{
+    connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &WebSocketTransport::sendQueuedFrames);
+    connect(dispatcher, &QAbstractEventDispatcher::awake, &WebSocketTransport::sendFramesQueuedTooLong);
 }
 
 void WebSocketTransport::sendQueuedFrames()

@@ -3,6 +3,7 @@
 #include <QVector>
 #include <QWebChannelAbstractTransport>
 
+class QAbstractEventDispatcher;
 class QWebSocket;
 
 // Carries QWebChannel messages over one WebSocket, one compact JSON object per
@@ -21,17 +22,16 @@ public:
     explicit WebSocketTransport(QWebSocket *socket);
     ~WebSocketTransport() override;
 
-    // Queues the frame; the GUI thread's event loop sends it (see below).
+    // Queues the frame; the GUI thread's event loop sends it (see sendFromEventLoop).
     void sendMessage(const QJsonObject &message) override;
 
-    // Hands every page's queued frames to its socket and writes them. Called when the GUI
-    // thread's event loop is about to wait, that is once nothing posted to it is left: a
-    // call's response then leaves in one write with whatever the request's threads
-    // answered meanwhile, and the loop needs no further turn to send it.
-    static void sendQueuedFrames();
-    // Called as each turn of that loop begins: frames still queued a whole turn later (a
-    // loop that events posted by threads keep from waiting) are sent then.
-    static void sendFramesQueuedTooLong();
+    // Every page's queued frames are handed to its socket and written when the GUI thread's
+    // event loop is about to wait, that is once nothing posted to it is left: a call's
+    // response then leaves in one write with whatever the request's threads answered
+    // meanwhile, and the loop needs no further turn to send it. A loop that events posted by
+    // threads keep from waiting sends frames that stayed queued a whole turn as its next turn
+    // begins. Slots connected to the dispatcher after this call run after the frames left.
+    static void sendFromEventLoop(QAbstractEventDispatcher *dispatcher);
 
 signals:
     // The page's first "init" message has arrived; it is handed to the channel
@@ -42,6 +42,8 @@ private slots:
     void textMessageReceived(const QString &message);
 
 private:
+    static void sendQueuedFrames();
+    static void sendFramesQueuedTooLong();
     void sendQueued();
 
     QWebSocket *m_socket;
