@@ -43,14 +43,24 @@ struct quorl_socket::PageLoad
 {
     quorl_socket &engine;
 
+    // The sides this load opened or switched: opening told the new page of them already.
+    struct OpenedSides
+    {
+        bool primary = false;
+        bool secondary = false;
+
+        void add(Side side) { (side == Side::Primary ? primary : secondary) = true; }
+        bool has(Side side) const { return side == Side::Primary ? primary : secondary; }
+    };
+
     void initFaceDetectForPage(const QString &mode) const;
     void createCameraViews() const;
     bool switchSingleModeCamera(const QString &mode) const;
-    bool listNewCameras(const QString &mode, int count) const;
+    void listNewCameras(const QString &mode, int count, OpenedSides &opened) const;
     static std::optional<Side> openingSlot(const QString &mode, int type, int cameras);
     bool slotClosed(Side side) const;
-    void replaySingleLayout(bool opened) const;
-    void replayTwoLayout(bool opened) const;
+    void replaySingleLayout(const OpenedSides &opened) const;
+    void replayTwoLayout(const OpenedSides &opened) const;
     void replayTwoLayoutSide(Side side, bool opened) const;
     void replyLists(Side side) const;
     void replyEach(const QString &tag, const QStringList &entries) const;
@@ -80,8 +90,10 @@ void quorl_socket::htmlLoaded(QString mode)
         load.createCameraViews();
         QuorlGlobal_VideoCapInit();
 
-        bool opened = load.switchSingleModeCamera(mode);
-        opened = load.listNewCameras(mode, count) || opened;
+        PageLoad::OpenedSides opened;
+        if (load.switchSingleModeCamera(mode))
+            opened.add(Side::Primary);
+        load.listNewCameras(mode, count, opened);
         if (mode.contains(QLatin1String("one")) || mode.contains(QLatin1String("single_")))
             load.replaySingleLayout(opened);
         if (mode.contains(QLatin1String("two")))
@@ -167,12 +179,11 @@ bool quorl_socket::PageLoad::slotClosed(Side side) const
     return !slot.device && !slot.video;
 }
 
-// Lists the cameras not yet listed and opens them as the layout mode asks.
-// Returns whether any camera was listed; infrared cameras and cameras of other
-// types never are, so they never keep a reload from replaying. A listed camera
-// whose slot the page closed ("closePriVideo", "closeSubVideo") is new again:
-// it opens as on a fresh load, and with every slot closed the whole load is one.
-bool quorl_socket::PageLoad::listNewCameras(const QString &mode, int count) const
+// Lists the cameras not yet listed and opens them as the layout mode asks,
+// adding the sides it opens to `opened`. A listed camera whose slot the page
+// closed ("closePriVideo", "closeSubVideo") is new again: it opens as on a
+// fresh load, and with every slot closed the whole load is one.
+void quorl_socket::PageLoad::listNewCameras(const QString &mode, int count, OpenedSides &opened) const
 {
     if (slotClosed(Side::Primary) && slotClosed(Side::Secondary)) {
         engine.devNameList.clear();
@@ -182,7 +193,6 @@ bool quorl_socket::PageLoad::listNewCameras(const QString &mode, int count) cons
     for (int i = 0; i < count; ++i)
         cameras += !displayName(i).contains(infraredMark);
 
-    bool found = false;
     for (int i = 0; i < count; ++i) {
         const QString name = displayName(i);
         if (name.contains(infraredMark)) {
@@ -190,16 +200,17 @@ bool quorl_socket::PageLoad::listNewCameras(const QString &mode, int count) cons
             continue;
         }
         const int type = QuorlGlobal_GetQuorlType(QUORL_DEVICE_CLASS_VIDEO, i);
+        const std::optional<Side> slot = openingSlot(mode, type, cameras);
         if (engine.devNameList.contains(name)) {
-            const std::optional<Side> slot = openingSlot(mode, type, cameras);
             if (!slot || !slotClosed(*slot))
                 continue;
             engine.devNameList.removeAll(name);
         }
+        if (slot)
+            opened.add(*slot);
         const QString priName = QStringLiteral("priDevName:") + name;
         switch (type) {
         case QUORL_DEVICE_TYPE_PRIMARY:
-            found = true;
             engine.devNameList.prepend(name);
             engine.devNameMap.insert(i, name);
             if (mode.contains(QLatin1String("single_pri"))) {
@@ -213,7 +224,6 @@ bool quorl_socket::PageLoad::listNewCameras(const QString &mode, int count) cons
             }
             break;
         case QUORL_DEVICE_TYPE_SECONDARY:
-            found = true;
             engine.devNameList.append(name);
             engine.devNameMap.insert(i, name);
             if (mode.contains(QLatin1String("single_pri"))) {
@@ -234,27 +244,27 @@ bool quorl_socket::PageLoad::listNewCameras(const QString &mode, int count) cons
             break;
         }
     }
-    return found;
 }
 
-// A page loading while the primary camera is still open learns what the page before it knew.
-void quorl_socket::PageLoad::replaySingleLayout(bool opened) const
+// A new page holds no camera state, so a primary side this load did not open is
+// told anew: opened when it is closed, replayed from the stored lists when it is open.
+void quorl_socket::PageLoad::replaySingleLayout(const OpenedSides &opened) const
 {
     if (!engine.priDevice && !engine.priVideo) {
         QThread::msleep(primaryReplayWaitMs);
         replyEach(QStringLiteral("priDevName:"), engine.devNameList);
         engine.getPriModel(engine.priDevIndex);
-    } else if (engine.priDevice && engine.priVideo && !opened) {
+    } else if (engine.priDevice && engine.priVideo && !opened.has(Side::Primary)) {
         replyEach(QStringLiteral("priDevName:"), engine.devNameList);
         replyLists(Side::Primary);
     }
 }
 
-void quorl_socket::PageLoad::replayTwoLayout(bool opened) const
+void quorl_socket::PageLoad::replayTwoLayout(const OpenedSides &opened) const
 {
-    replayTwoLayoutSide(Side::Primary, opened);
+    replayTwoLayoutSide(Side::Primary, opened.has(Side::Primary));
     if (engine.devNameList.size() >= 2)
-        replayTwoLayoutSide(Side::Secondary, opened);
+        replayTwoLayoutSide(Side::Secondary, opened.has(Side::Secondary));
 }
 
 // The stored index names the camera: the list's order is its display order, not the library's.

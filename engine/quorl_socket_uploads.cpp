@@ -50,6 +50,17 @@ QHttpPart formPart(const QByteArray &disposition, const QByteArray &body)
     return part;
 }
 
+// Posting a form reads it to its end, so each try posts a fresh empty form; the same boundary
+// gives every try the same bytes. The form goes with the reply that posts it.
+QNetworkReply *postEmptyForm(QNetworkAccessManager &manager, const QNetworkRequest &request, const QByteArray &boundary)
+{
+    auto *form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    form->setBoundary(boundary);
+    QNetworkReply *reply = manager.post(request, form);
+    form->setParent(reply);
+    return reply;
+}
+
 }  // namespace
 
 // This concern's helpers: the waiting calls and the upload requests.
@@ -100,14 +111,14 @@ std::optional<QJsonObject> quorl_socket::Uploads::waitForTerminal(Method method,
         return std::nullopt;
     QNetworkAccessManager manager;
     const QNetworkRequest request(url);
-    // One empty form for every try of a POST; it goes with the manager.
-    QHttpMultiPart *emptyForm = new QHttpMultiPart(QHttpMultiPart::FormDataType, &manager);
+    // The library's own choice of boundary, kept for every try of a POST.
+    const QByteArray boundary = QHttpMultiPart(QHttpMultiPart::FormDataType).boundary();
     QNetworkReply *reply = nullptr;
     for (int attempt = 0; attempt < tries; ++attempt) {
         QTimer timer;
         timer.setSingleShot(true);
         QEventLoop loop;
-        reply = method == Method::Get ? manager.get(request) : manager.post(request, emptyForm);
+        reply = method == Method::Get ? manager.get(request) : postEmptyForm(manager, request, boundary);
         QThread::msleep(pauseMs);
         connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);

@@ -14,6 +14,10 @@ using namespace zbar;  // its C interface lives in this namespace when compiled 
 
 namespace {
 
+// Only the kinds the rig draws: with every kind on, the sensor grain of a plain frame reads
+// as a GS1 DataBar code.
+constexpr zbar_symbol_type_t kDrawnKinds[] = {ZBAR_QRCODE, ZBAR_CODE128, ZBAR_EAN13};
+
 // Where the symbol starts: its leftmost, then topmost, located point.
 std::pair<int, int> originOf(const zbar_symbol_t *symbol)
 {
@@ -41,7 +45,9 @@ QStringList decodeBarcodes(const QImage &image)
     const std::unique_ptr<zbar_image_scanner_t, void (*)(zbar_image_scanner_t *)> scanner(zbar_image_scanner_create(),
                                                                                           zbar_image_scanner_destroy);
     const std::unique_ptr<zbar_image_t, void (*)(zbar_image_t *)> frame(zbar_image_create(), zbar_image_destroy);
-    zbar_image_scanner_set_config(scanner.get(), ZBAR_NONE, ZBAR_CFG_ENABLE, 1);
+    zbar_image_scanner_set_config(scanner.get(), ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
+    for (const zbar_symbol_type_t kind : kDrawnKinds)
+        zbar_image_scanner_set_config(scanner.get(), kind, ZBAR_CFG_ENABLE, 1);
     zbar_image_set_format(frame.get(), zbar_fourcc('Y', '8', '0', '0'));
     zbar_image_set_size(frame.get(), static_cast<unsigned>(width), static_cast<unsigned>(height));
     zbar_image_set_data(frame.get(), pixels.constData(), static_cast<unsigned long>(pixels.size()), nullptr);

@@ -12,6 +12,7 @@ private slots:
     void codesInTheFrame();
     void withoutPrimaryVideo();
     void frameThatCannotBeGrabbed();
+    void builtInRigFramesCarryNoCode();
 };
 
 namespace {
@@ -86,6 +87,24 @@ void BarcodeTest::frameThatCannotBeGrabbed()
     QCOMPARE(send(*page, {QStringLiteral("singleReadBarcode")}), QStringList{"not find barcode!"});
     QCOMPARE(traceCalls(counter.rig, {"QuorlGlobal_DiscernBarcode"}), QStringList());
     QVERIFY(counter.finish({}));
+}
+
+// The counter without a rig file: its cameras' frames hold no code, and their grain is never
+// read as one.
+void BarcodeTest::builtInRigFramesCarryNoCode()
+{
+    ServiceProcess service;
+    QVERIFY(service.start());
+    PageClient page;
+    QVERIFY(page.connectTo(service.url()));
+    QVERIFY(page.connectSignal(QStringLiteral("sendPrintInfo")));
+    QVERIFY(page.call(QStringLiteral("html_loaded"), {QStringLiteral("single_pri")}));
+    page.clearSignals();
+    // Six full-size frames are searched before the answer.
+    QVERIFY(page.call(QStringLiteral("get_actionType"), {QStringLiteral("singleReadBarcode")}, 60000));
+    QCOMPARE(replies(page), QStringList{"not find barcode!"});
+    QVERIFY(service.stop());
+    QCOMPARE(service.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(BarcodeTest)

@@ -218,8 +218,13 @@ void PageLoadTest::reloadWithinCloseDelayReplays_data()
         << primaryListing() + QStringList{priName} + secondaryListing() + QStringList{subName} << true;
     QTest::newRow("one, its camera closed") << twoCameras() << "one" << QStringList{"closePriVideo", "closeSignal"}
                                             << "one" << primaryListing() + QStringList{priName, secondaryInPri} << true;
-    QTest::newRow("two, primary side closed") << twoCameras() << "two" << QStringList{"closePriVideo", "closeSignal"}
-                                              << "two" << primaryListing() + QStringList{priName} << true;
+    // The side that stayed open is replayed to the new page all the same.
+    QTest::newRow("two, primary side closed")
+        << twoCameras() << "two" << QStringList{"closePriVideo", "closeSignal"} << "two"
+        << primaryListing() + QStringList{priName, subName} + secondaryReplay() << true;
+    QTest::newRow("two, secondary side closed")
+        << twoCameras() << "two" << QStringList{"closeSubVideo", "closeSignal"} << "two"
+        << secondaryListing() + QStringList{subName, priName} + primaryReplay() << true;
 }
 
 void PageLoadTest::reloadWithinCloseDelayReplays()

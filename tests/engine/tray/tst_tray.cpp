@@ -4,9 +4,15 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QSettings>
 #include <QtTest>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -21,6 +27,51 @@ const char noTrayLine[] = "no system tray";
 const int maxIconSide = 64;
 const int menuAttempts = 3;
 const int menuOpenTimeoutMs = 3000;
+// The blue of the tile the build draws as the icon.
+const QColor iconBlue(29, 134, 237);
+
+// The pixels the X server shows in the window; null when they cannot be read.
+QImage windowPixels(const QString &display, const QString &window)
+{
+    const std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t *)> connection(
+        xcb_connect(display.toLatin1().constData(), nullptr), xcb_disconnect);
+    if (xcb_connection_has_error(connection.get()))
+        return {};
+    const xcb_window_t id = window.toUInt();
+    const std::unique_ptr<xcb_get_geometry_reply_t, void (*)(void *)> geometry(
+        xcb_get_geometry_reply(connection.get(), xcb_get_geometry(connection.get(), id), nullptr), std::free);
+    if (!geometry)
+        return {};
+    const std::unique_ptr<xcb_get_image_reply_t, void (*)(void *)> image(
+        xcb_get_image_reply(connection.get(),
+                            xcb_get_image(connection.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, id, 0, 0, geometry->width,
+                                          geometry->height, ~0u),
+                            nullptr),
+        std::free);
+    // 24 and 32 bit deep windows both come as 32 bits a pixel, rows unpadded.
+    const int stride = geometry->width * 4;
+    if (!image || image->depth < 24 || xcb_get_image_data_length(image.get()) != stride * geometry->height)
+        return {};
+    return QImage(xcb_get_image_data(image.get()), geometry->width, geometry->height, stride, QImage::Format_RGB32)
+        .copy();
+}
+
+// The share of the image's pixels within a small distance of the colour.
+double shareOf(const QImage &image, const QColor &colour)
+{
+    if (image.isNull())
+        return 0;
+    int near = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            near += qAbs(pixel.red() - colour.red()) + qAbs(pixel.green() - colour.green())
+                        + qAbs(pixel.blue() - colour.blue())
+                    < 30;
+        }
+    }
+    return double(near) / (image.width() * image.height());
+}
 
 // The service on a desktop with a real tray host, used through X input as a person would.
 class TrayDesktop
@@ -59,6 +110,7 @@ public:
         }
         return m_trayIcon;
     }
+    QImage trayIconPixels() { return windowPixels(m_display.name(), trayIconWindow()); }
     QString engineWindow() const { return search({QStringLiteral("--name"), QStringLiteral("^photograph$")}); }
 
     bool clickIcon(int button, int clicks)
@@ -162,11 +214,30 @@ class TrayTest : public QObject
     Q_OBJECT
 
 private slots:
+    void trayShowsTheIcon();
     void trayOpensTheEngineWindow_data();
     void trayOpensTheEngineWindow();
     void menuSwitchesStartAtLoginAndExits();
     void serviceRunsWithoutATray();
 };
+
+// The icon the build draws beside the program is what the tray shows: mostly its blue tile.
+void TrayTest::trayShowsTheIcon()
+{
+    TrayDesktop desktop;
+    QVERIFY(desktop.start());
+    QImage pixels;
+    const bool shown = desktop.waitFor([&] {
+        pixels = desktop.trayIconPixels();
+        return shareOf(pixels, iconBlue) > 0.25;
+    });
+    QVERIFY2(shown, qPrintable(QStringLiteral("%1 x %2 pixels, %3 of them the icon's blue")
+                                   .arg(pixels.width())
+                                   .arg(pixels.height())
+                                   .arg(shareOf(pixels, iconBlue))));
+    QVERIFY(desktop.service().stop());
+    QCOMPARE(desktop.service().exitCode(), 0);
+}
 
 void TrayTest::trayOpensTheEngineWindow_data()
 {

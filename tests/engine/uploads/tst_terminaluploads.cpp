@@ -55,6 +55,8 @@ private slots:
     void startAnswers();
     void startTries_data();
     void startTries();
+    void everyTryPostsTheSameForm_data();
+    void everyTryPostsTheSameForm();
     void afterTheRecordingStops_data();
     void afterTheRecordingStops();
     void eachCameraUploadsItsOwnRecording_data();
@@ -205,6 +207,42 @@ void TerminalUploadsTest::startTries()
     QCOMPARE(replies(*counter.page), expected);
     QCOMPARE(recordingStarted(counter.rig), started);
     QVERIFY(counter.server.requests(stopOrderPath()).isEmpty());
+    QVERIFY(counter.stopCleanly());
+}
+
+void TerminalUploadsTest::everyTryPostsTheSameForm_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("tries");
+    QTest::newRow("start, answered on the last try") << startOrderPath() << 2;
+    QTest::newRow("stop, answered on the last try") << stopOrderPath() << 4;
+}
+
+// A try after a network failure posts the empty form again, byte for byte.
+void TerminalUploadsTest::everyTryPostsTheSameForm()
+{
+    QFETCH(QString, path);
+    QFETCH(int, tries);
+    UploadCounter counter;
+    counter.server.setAnswer(startOrderPath(), orderA1);
+    for (int failure = 1; failure < tries; ++failure)
+        counter.server.queueAnswer(path, TerminalServer::dropped());
+    QVERIFY(counter.open());
+    QVERIFY(counter.action("startUploadVideoPri"));
+    if (path == stopOrderPath())
+        QVERIFY(counter.action("stopPriRecord"));
+    QVERIFY(counter.server.waitForRequests(path, tries));
+
+    const QList<RecordedRequest> requests = counter.server.requests(path);
+    QCOMPARE(requests.size(), tries);
+    const RecordedRequest &first = requests.first();
+    QVERIFY(first.header("Content-Type").startsWith("multipart/form-data; boundary="));
+    QVERIFY(first.body.endsWith("--\r\n"));
+    for (const RecordedRequest &request : requests) {
+        QCOMPARE(request.method, QByteArray("POST"));
+        QCOMPARE(request.header("Content-Type"), first.header("Content-Type"));
+        QCOMPARE(request.body, first.body);
+    }
     QVERIFY(counter.stopCleanly());
 }
 
