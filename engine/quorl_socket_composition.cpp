@@ -21,6 +21,9 @@ constexpr int pageLongSide = 1122;
 constexpr int blendGap = 10;
 constexpr int canvasColourMode = 3;
 constexpr QPoint defaultLiftPosition(10, 10);
+// The largest side a page may scale a lifted image to: a larger one would hold the
+// GUI thread for seconds and take gigabytes.
+constexpr int largestLiftedSide = 10000;
 
 QSize imageSize(QuorlImage image)
 {
@@ -169,7 +172,8 @@ HandlerEnd quorl_socket::liftSizeBlend(const Request &request)
     bool placed = true;
     if (request.type4.contains(QLatin1Char('*'))) {
         size = parsePairArgument(request.type4).size();
-        placed = QuorlImage_Resize(image.get(), size.width(), size.height(), 0);
+        placed = size.width() <= largestLiftedSide && size.height() <= largestLiftedSide
+                 && QuorlImage_Resize(image.get(), size.width(), size.height(), 0);
     }
     const QSize page = liftCanvasSize(size);
     const OwnedImage canvas(QuorlGlobal_CreateImage(page.width(), page.height(), canvasColourMode));

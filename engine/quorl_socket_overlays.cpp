@@ -169,13 +169,11 @@ HandlerEnd quorl_socket::setTextPhoto(const Request &request)
     return HandlerEnd::Finished;
 }
 
-// A size that is no positive number would make every later overlay invisible:
-// it leaves the size as it is.
+// A size that is no positive number would make every later overlay invisible, and
+// one beyond a screen shows nothing either: both leave the size as it is.
 HandlerEnd quorl_socket::setFontProperty(const Request &request)
 {
-    bool isNumber = false;
-    const int size = request.type2.trimmed().toInt(&isNumber);
-    if (isNumber && size > 0)
-        fontSize = size;
+    if (const std::optional<int> size = parseBoundedInt(request.type2, 1, largestPixelCoordinate))
+        fontSize = *size;
     return HandlerEnd::Finished;
 }

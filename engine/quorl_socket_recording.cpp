@@ -1,9 +1,12 @@
 #include "librarytext.h"
+#include "pairargument.h"
 #include "quorl_socket.h"
 
 #include <QDir>
 #include <QSize>
 #include <QThread>
+
+#include <limits>
 
 namespace {
 
@@ -121,12 +124,13 @@ HandlerEnd quorl_socket::startRecording(const Request &request)
 
 // Both cameras into the primary side's capture: the primary video fills the frame,
 // the secondary one sits in its corner. type2 goes to the library as the page gave
-// it; type3 counts audio devices from 1 (0: none).
+// it; type3 counts audio devices from 1 (0: none), and a number below that names
+// none either.
 HandlerEnd quorl_socket::doubleRecording(const Request &request)
 {
     if (!priVideo || !subVideo)
         return HandlerEnd::ReturnedEarly;
-    int audioDevice = request.type3.toInt();
+    int audioDevice = parseBoundedInt(request.type3, 0, std::numeric_limits<int>::max()).value_or(0);
     const int mode = recordingMode(request.type4);
 
     replaceRecording(priVideoCap);

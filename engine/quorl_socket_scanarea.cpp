@@ -1,3 +1,4 @@
+#include "pairargument.h"
 #include "quorl_socket.h"
 
 #include <QSize>
@@ -40,7 +41,7 @@ std::optional<Area> documentArea(const QString &area, const QSize &frame)
     return std::nullopt;
 }
 
-// The page's sizes are computed wide, so that no text it sends can overflow them.
+// Computed wide: the page's sizes are bounded, the frame's are the library's.
 Area centredRect(qint64 width, qint64 height, const QSize &frame)
 {
     qint64 dx = frame.width() - width;
@@ -114,7 +115,7 @@ HandlerEnd quorl_socket::setScanSize(const Request &request)
     return HandlerEnd::Finished;
 }
 
-// type2, type3: width and height of the rectangle; a type4 removes it.
+// type2, type3: width and height of the rectangle (0 when no number of pixels); a type4 removes it.
 HandlerEnd quorl_socket::setScanSizePri(const Request &request)
 {
     if (!priDevice || !priVideo || !priView)
@@ -122,7 +123,8 @@ HandlerEnd quorl_socket::setScanSizePri(const Request &request)
     if (!request.type4.isEmpty())
         QuorlView_SetState(priView, QUORL_VIEW_STATE_VIDEO);
     else
-        showSelection(priView, centredRect(request.type2.toInt(), request.type3.toInt(), videoSize(priVideo)));
+        showSelection(priView, centredRect(parsePixelNumber(request.type2), parsePixelNumber(request.type3),
+                                           videoSize(priVideo)));
     return HandlerEnd::Finished;
 }
 
@@ -130,8 +132,8 @@ HandlerEnd quorl_socket::setScanSizePri(const Request &request)
 HandlerEnd quorl_socket::setScanSizeSub(const Request &request)
 {
     const bool remove = !request.type4.isEmpty();
-    const qint64 width = request.type2.toInt();
-    const qint64 height = request.type3.toInt();
+    const qint64 width = parsePixelNumber(request.type2);
+    const qint64 height = parsePixelNumber(request.type3);
     if (subVideo && subView) {
         if (remove)
             QuorlView_SetState(subView, QUORL_VIEW_STATE_VIDEO);

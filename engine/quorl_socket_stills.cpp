@@ -2,10 +2,14 @@
 #include "imagebase64.h"
 #include "librarytext.h"
 #include "logsafety.h"
+#include "pairargument.h"
 #include "photonaming.h"
 #include "quorl_socket.h"
 
 namespace {
+
+// The largest resolution a page may give stills: a JPEG keeps it in 16 bits.
+constexpr int largestDpi = 65535;
 
 // The still-quality selector the page chooses, as the library's encoding flags;
 // 0 when the selector leaves the flags as they are.
@@ -146,11 +150,12 @@ HandlerEnd quorl_socket::delBkColorOff(const Request &)
     return HandlerEnd::Finished;
 }
 
-// The values act on the next still; a DPI that is no number writes none.
+// The values act on the next still; a DPI that is no number, or none a JPEG can
+// hold, writes none.
 HandlerEnd quorl_socket::setImageProperty(const Request &request)
 {
     if (!request.type2.isEmpty())
-        photoDpi = request.type2.toInt();
+        photoDpi = parseBoundedInt(request.type2, 0, largestDpi).value_or(0);
     if (!request.type3.isEmpty())
         qualitySelector = request.type3.toInt();
     return HandlerEnd::Finished;

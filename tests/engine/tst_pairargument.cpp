@@ -13,6 +13,8 @@ private slots:
     void parses();
     void parsesPoints_data();
     void parsesPoints();
+    void boundsNumbers_data();
+    void boundsNumbers();
 };
 
 void PairArgumentTest::parses_data()
@@ -32,6 +34,9 @@ void PairArgumentTest::parses_data()
     QTest::newRow("trailing text") << "3px*4" << 0 << 4;
     QTest::newRow("hexadecimal is no decimal") << "0x10*5" << 0 << 5;
     QTest::newRow("beyond int") << "99999999999*1" << 0 << 1;
+    QTest::newRow("largest coordinates") << "32767*-32767" << 32767 << -32767;
+    QTest::newRow("beyond a screen reads as no number") << "32768*-32768" << 0 << 0;
+    QTest::newRow("int's ends read as no number") << "2147483647*-2147483648" << 0 << 0;
 }
 
 void PairArgumentTest::parses()
@@ -56,6 +61,7 @@ void PairArgumentTest::parsesPoints_data()
     QTest::newRow("no star, no number") << "abc" << QPoint(0, 0);
     QTest::newRow("empty") << "" << QPoint(0, 0);
     QTest::newRow("second part no number") << "7*y" << QPoint(7, 0);
+    QTest::newRow("no star, beyond a screen") << "2147483647" << QPoint(0, 0);
 }
 
 void PairArgumentTest::parsesPoints()
@@ -63,6 +69,38 @@ void PairArgumentTest::parsesPoints()
     QFETCH(QString, text);
     QFETCH(QPoint, point);
     QCOMPARE(parsePointArgument(text).point(), point);
+}
+
+// A number the page gives is read only within its bounds, both of them included.
+void PairArgumentTest::boundsNumbers_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("lowest");
+    QTest::addColumn<int>("highest");
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<int>("value");
+    QTest::newRow("within") << " 12 " << 1 << 100 << true << 12;
+    QTest::newRow("lowest") << "1" << 1 << 100 << true << 1;
+    QTest::newRow("highest") << "100" << 1 << 100 << true << 100;
+    QTest::newRow("below") << "0" << 1 << 100 << false << 0;
+    QTest::newRow("above") << "101" << 1 << 100 << false << 0;
+    QTest::newRow("int's start") << "-2147483648" << -2147483647 - 1 << 2147483647 << true << -2147483647 - 1;
+    QTest::newRow("beyond int") << "2147483648" << -2147483647 - 1 << 2147483647 << false << 0;
+    QTest::newRow("no number") << "12px" << 1 << 100 << false << 0;
+    QTest::newRow("empty") << "" << 0 << 100 << false << 0;
+}
+
+void PairArgumentTest::boundsNumbers()
+{
+    QFETCH(QString, text);
+    QFETCH(int, lowest);
+    QFETCH(int, highest);
+    QFETCH(bool, read);
+    QFETCH(int, value);
+    const std::optional<int> number = parseBoundedInt(text, lowest, highest);
+    QCOMPARE(number.has_value(), read);
+    if (read)
+        QCOMPARE(*number, value);
 }
 
 QTEST_APPLESS_MAIN(PairArgumentTest)

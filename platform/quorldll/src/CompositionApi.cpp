@@ -14,12 +14,9 @@ using rig::trace::number;
 
 namespace {
 
-// Keeps a mistaken size from asking for gigabytes.
-constexpr int kLargestSide = 20000;
-
 QImage newImage(int width, int height)
 {
-    if (width <= 0 || height <= 0 || width > kLargestSide || height > kLargestSide)
+    if (width <= 0 || height <= 0 || width > kLargestImageSide || height > kLargestImageSide)
         return {};
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(qRgb(255, 255, 255));

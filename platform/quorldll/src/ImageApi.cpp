@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <limits>
 
 using namespace quorl;
 using namespace quorl::dll;
@@ -57,7 +58,9 @@ void whitenBackground(QImage &image)
 int setDpi(Call &call, QuorlImage handle, int dpi, void (QImage::*setter)(int))
 {
     const auto image = lookup<Image>(handle, call);
-    if (!image || dpi <= 0)
+    // Beyond this the dots per meter would not fit the image's int.
+    constexpr double largestDpi = std::numeric_limits<int>::max() / kInchesPerMeter;
+    if (!image || dpi <= 0 || dpi > largestDpi)
         return call.answer(0);
     image->change([&](QImage &pixels) { (pixels.*setter)(qRound(dpi * kInchesPerMeter)); });
     return call.answer(1);
@@ -75,7 +78,8 @@ QUORL_API int QUORL_CALL QuorlImage_Resize(QuorlImage handle, int width, int hei
 {
     Call call("QuorlImage_Resize", {nameOf(handle), number(width), number(height), number(mode)});
     const auto image = lookup<Image>(handle, call);
-    if (!image || width <= 0 || height <= 0 || rig::currentRig()->fails(call.function(), image->camera))
+    if (!image || width <= 0 || height <= 0 || width > kLargestImageSide || height > kLargestImageSide
+        || rig::currentRig()->fails(call.function(), image->camera))
         return call.answer(0);
     image->change([=](QImage &pixels) { pixels = pixels.scaled(width, height); });
     return call.answer(1);

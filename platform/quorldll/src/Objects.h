@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <mutex>
 #include <string>
 
@@ -69,6 +70,9 @@ struct View : HandleTable::Object
 {
 };
 
+// Keeps a mistaken size from asking for gigabytes: no image the library makes is larger on a side.
+constexpr int kLargestImageSide = 20000;
+
 struct Image : HandleTable::Object
 {
     Image(QImage pixels, int camera, std::string source = {})
@@ -110,6 +114,18 @@ struct Memory : HandleTable::Object
 
 struct Rect : HandleTable::Object
 {
+    // Whether a QRect holds the rectangle: what it computes of it (start plus size, its far
+    // edge, size less one) must stay within an int.
+    static bool fits(int left, int top, int width, int height)
+    {
+        const auto fitsInt = [](qint64 value) {
+            return value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();
+        };
+        const auto sideFits = [&](qint64 start, qint64 size) {
+            return fitsInt(start + size) && fitsInt(start + size - 1) && fitsInt(size - 1);
+        };
+        return sideFits(left, width) && sideFits(top, height);
+    }
     explicit Rect(QRect rect)
         : rect(rect)
     {

@@ -13,7 +13,12 @@ QRgb textColour(int value)
 
 void drawText(QImage &image, const Typeface &face, QPoint at, const QString &text, QRgb colour)
 {
+    // The text's box reaches this far right and down from its corner. A box wholly off the
+    // image shows nothing, and skipping it keeps the box's far edges within an int.
+    constexpr int textBoxSide = 1 << 20;
     if (image.isNull() || text.isEmpty() || !qGuiApp)
+        return;
+    if (at.x() >= image.width() || at.y() >= image.height() || at.x() <= -textBoxSide || at.y() <= -textBoxSide)
         return;
     if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)
         image = image.convertToFormat(QImage::Format_RGB32);
@@ -23,7 +28,7 @@ void drawText(QImage &image, const Typeface &face, QPoint at, const QString &tex
     QPainter painter(&image);
     painter.setFont(font);
     painter.setPen(QColor::fromRgb(colour));
-    painter.drawText(QRect(at, QSize(1 << 20, 1 << 20)), Qt::AlignLeft | Qt::AlignTop, text);
+    painter.drawText(QRect(at, QSize(textBoxSide, textBoxSide)), Qt::AlignLeft | Qt::AlignTop, text);
 }
 
 }  // namespace quorl::dll

@@ -69,6 +69,8 @@ QUORL_API int QUORL_CALL QuorlView_SetSelectedRect(QuorlView view, QuorlRect rec
 QUORL_API QuorlRect QUORL_CALL QuorlGlobal_CreateRect(int left, int top, int width, int height)
 {
     Call call("QuorlGlobal_CreateRect", {number(left), number(top), number(width), number(height)});
+    if (!Rect::fits(left, top, width, height))
+        return answerHandle<QuorlRect>(call, nullptr);
     return answerHandle(call, give(std::make_shared<Rect>(QRect(left, top, width, height)), call.function()));
 }
 

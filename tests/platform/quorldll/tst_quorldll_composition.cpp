@@ -4,6 +4,8 @@
 
 #include <QGuiApplication>
 
+#include <climits>
+
 using platformtest::backgroundOf;
 using platformtest::near;
 
@@ -116,6 +118,51 @@ private slots:
         QCOMPARE(QuorlGlobal_CreateImageFromFile(utf16(bench().path("none.png")), 0), nullptr);
     }
 
+    // Every edge and size of a rectangle must fit an int: one that cannot be held is refused.
+    void rectanglesHeldWithinAnInt_data()
+    {
+        QTest::addColumn<int>("x");
+        QTest::addColumn<int>("y");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("made");
+        QTest::newRow("reaching the int's end") << INT_MAX - 100 << 0 << 100 << 10 << true;
+        QTest::newRow("reaching beyond") << INT_MAX - 99 << 0 << 100 << 10 << false;
+        QTest::newRow("bottom edge beyond") << 0 << INT_MAX << 10 << 2 << false;
+        QTest::newRow("corner at the int's start") << INT_MIN << INT_MIN << 1 << 1 << true;
+        QTest::newRow("empty at the int's start") << INT_MIN << 0 << 0 << 1 << false;
+        QTest::newRow("width at the int's start") << 0 << 0 << INT_MIN << 1 << false;
+    }
+
+    void rectanglesHeldWithinAnInt()
+    {
+        QFETCH(int, x);
+        QFETCH(int, y);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(bool, made);
+        QuorlRect rect = QuorlGlobal_CreateRect(x, y, width, height);
+        QCOMPARE(rect != nullptr, made);
+        if (rect)
+            QCOMPARE(QuorlRect_Release(rect), 1);
+    }
+
+    void resizeAndResolutionWithinBounds()
+    {
+        QuorlImage image = QuorlGlobal_CreateImage(8, 6, 3);
+        QCOMPARE(QuorlImage_Resize(image, 20001, 1, 0), 0);
+        QCOMPARE(QuorlImage_Resize(image, 1, 20001, 0), 0);
+        QCOMPARE(QuorlImage_GetWidth(image), 8);
+        QCOMPARE(QuorlImage_Resize(image, 20000, 1, 0), 1);
+        QCOMPARE(QuorlImage_GetWidth(image), 20000);
+        // Dots per meter are kept in an int.
+        QCOMPARE(QuorlImage_SetXDPI(image, INT_MAX), 0);
+        QCOMPARE(QuorlImage_SetYDPI(image, 55000000), 0);
+        QCOMPARE(QuorlImage_SetYDPI(image, 54000000), 1);
+        QCOMPARE(QuorlImage_SetXDPI(image, 300), 1);
+        QuorlImage_Release(image);
+    }
+
     void whitenTurnsThePaperWhite()
     {
         OpenCamera camera(0, QUORL_SUBTYPE_MJPG, 3);
@@ -173,6 +220,34 @@ private slots:
         QCOMPARE(QuorlVideo_DisableAddText(camera.video), 1);
         QCOMPARE(QuorlVideo_DisableDate(camera.video), 1);
         QCOMPARE(redPixels(camera.grab()), 0);
+    }
+
+    // A corner at either end of an int draws nothing, into a still as into a video's frames.
+    void textAtTheEndsOfAnInt_data()
+    {
+        QTest::addColumn<QPoint>("at");
+        QTest::newRow("int's end") << QPoint(INT_MAX, INT_MAX);
+        QTest::newRow("int's start") << QPoint(INT_MIN, INT_MIN);
+        QTest::newRow("right of the image") << QPoint(INT_MAX, 10);
+        QTest::newRow("below the image") << QPoint(10, INT_MAX);
+    }
+
+    void textAtTheEndsOfAnInt()
+    {
+        QFETCH(QPoint, at);
+        QVERIFY(qGuiApp);
+        QuorlFont font = QuorlGlobal_CreateTypeface(40, 40, 0, 0, 2, 0, 0, 0, u"微软雅黑");
+        QuorlImage image = QuorlGlobal_CreateImage(200, 100, 3);
+        QCOMPARE(QuorlImage_DrawText(image, font, at.x(), at.y(), u"AB", 0xe02020, 40), 1);
+        QCOMPARE(redPixels(pixelsOf(image)), 0);
+        QuorlImage_Release(image);
+
+        OpenCamera camera(0, QUORL_SUBTYPE_MJPG, 3);
+        QVERIFY(camera.video);
+        QCOMPARE(QuorlVideo_EnableAddText(camera.video, font, at.x(), at.y(), u"文字", 0xe02020, 0), 1);
+        QCOMPARE(QuorlVideo_EnableDate(camera.video, font, at.x(), at.y(), 0xe02020, 0), 1);
+        QCOMPARE(redPixels(camera.grab()), 0);
+        QuorlFont_Release(font);
     }
 
     void textDrawnIntoAStill()
