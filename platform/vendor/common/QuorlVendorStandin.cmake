@@ -11,24 +11,26 @@ include_guard(GLOBAL)
 
 # quorl_add_vendor_standin(NAME name PLUGIN plugin SOURCES ... [LIBS ...] [OUTPUT_DIRECTORY dir])
 # lib<name>.so beside its plug-in in <build>/bin/plugins/<plugin>/ (or OUTPUT_DIRECTORY),
-# finding its own libraries beside itself only.
+# finding its own libraries beside itself and the rig's library (libquorlRig.so) in bin/,
+# by paths relative to its folder as the plug-in finds libjx.so.
 function(quorl_add_vendor_standin)
   cmake_parse_arguments(V "" "NAME;PLUGIN;OUTPUT_DIRECTORY" "SOURCES;LIBS" ${ARGN})
   if(NOT V_OUTPUT_DIRECTORY)
     set(V_OUTPUT_DIRECTORY ${QUORL_BIN_DIR}/plugins/${V_PLUGIN})
   endif()
+  file(RELATIVE_PATH to_bin ${V_OUTPUT_DIRECTORY} ${QUORL_BIN_DIR})
   add_library(${V_NAME} SHARED ${V_SOURCES})
   target_link_libraries(${V_NAME} PRIVATE Threads::Threads ${V_LIBS})
   set_target_properties(${V_NAME} PROPERTIES
     AUTOMOC OFF
     BUILD_WITH_INSTALL_RPATH ON
-    INSTALL_RPATH "\$ORIGIN"
+    INSTALL_RPATH "\$ORIGIN;\$ORIGIN/${to_bin}"
     LIBRARY_OUTPUT_DIRECTORY ${V_OUTPUT_DIRECTORY})
 endfunction()
 
 # quorl_add_scripted_standin(NAME name PLUGIN plugin SOURCES ... [EXPORTS version script] [LIBS ...])
 # A vendor stand-in beside its plug-in, built on the shared stand-in support
-# (trace, handles, forced results) with hidden visibility, and <name>_headers,
+# (the rig's trace, handles and failure switches) with hidden visibility, and <name>_headers,
 # the interface target of its folder's headers. EXPORTS limits the exports to
 # the vendor's entry points and the simulation controls tests reach; without
 # it, the names marked for export are exported.
