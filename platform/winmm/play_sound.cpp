@@ -13,11 +13,6 @@ struct PlayRecord {
   std::optional<WaveFormat> last;
 };
 
-quorl::standin::Trace& trace() {
-  static quorl::standin::Trace instance("winmm");
-  return instance;
-}
-
 PlayRecord& playRecord() {
   static PlayRecord record;
   return record;
@@ -26,18 +21,18 @@ PlayRecord& playRecord() {
 // Built when the library loads, as a vendor library's globals are: the state
 // then outlasts a plug-in's exit handler, which is registered after the load.
 [[maybe_unused]] const bool kStateBuiltAtLoad = [] {
-  trace();
   playRecord();
   return true;
 }();
 
 }  // namespace
 
-int PlaySoundA(const char* sound, void*, unsigned flags) {
+int PlaySoundA(const char* sound, void* module, unsigned flags) {
   // Only sounds in memory exist here: there are no sound resources or system sounds.
   const auto format =
       (flags & winmm::kSndMemory) ? pcmWaveFormat(reinterpret_cast<const unsigned char*>(sound)) : std::nullopt;
-  trace().call("PlaySoundA(flags %u)=%d", flags, format ? 1 : 0);
+  quorl::standin::traceCall("PlaySoundA(%s, %s, %#x) = %d", sound ? "ptr" : "null", module ? "ptr" : "null", flags,
+                            format ? 1 : 0);
   if (!format) {
     return 0;
   }

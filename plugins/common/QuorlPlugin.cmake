@@ -7,10 +7,7 @@
 #     EXPORTS ${CMAKE_CURRENT_SOURCE_DIR}/cardreader_rf.map
 #     VENDOR RF668_DLL)
 #
-# and a vendor stand-in under platform/vendor/<name>/:
-#
-#   include(${CMAKE_SOURCE_DIR}/plugins/common/QuorlPlugin.cmake)
-#   quorl_add_vendor_standin(NAME RF668_DLL PLUGIN cardreader_rf SOURCES rf668.cpp rf668.h)
+# Its vendor stand-in is built under platform/vendor/ (QuorlVendorStandin.cmake).
 include_guard(GLOBAL)
 
 # quorl_add_plugin(NAME name SOURCES ... EXPORTS <version script> [LIBS ...]
@@ -49,21 +46,4 @@ function(quorl_add_plugin)
   if(P_VENDOR)
     add_dependencies(${P_NAME} ${P_VENDOR})
   endif()
-endfunction()
-
-# quorl_add_vendor_standin(NAME name PLUGIN plugin SOURCES ... [LIBS ...] [OUTPUT_DIRECTORY dir])
-# lib<name>.so beside its plug-in in <build>/bin/plugins/<plugin>/ (or OUTPUT_DIRECTORY),
-# finding its own libraries beside itself only.
-function(quorl_add_vendor_standin)
-  cmake_parse_arguments(V "" "NAME;PLUGIN;OUTPUT_DIRECTORY" "SOURCES;LIBS" ${ARGN})
-  if(NOT V_OUTPUT_DIRECTORY)
-    set(V_OUTPUT_DIRECTORY ${QUORL_BIN_DIR}/plugins/${V_PLUGIN})
-  endif()
-  add_library(${V_NAME} SHARED ${V_SOURCES})
-  target_link_libraries(${V_NAME} PRIVATE Threads::Threads ${V_LIBS})
-  set_target_properties(${V_NAME} PROPERTIES
-    AUTOMOC OFF
-    BUILD_WITH_INSTALL_RPATH ON
-    INSTALL_RPATH "\$ORIGIN"
-    LIBRARY_OUTPUT_DIRECTORY ${V_OUTPUT_DIRECTORY})
 endfunction()

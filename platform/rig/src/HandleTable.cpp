@@ -110,13 +110,13 @@ std::string HandleTable::describeLocked(uintptr_t handle) const
     return std::string(it->second.kind) + '#' + std::to_string(handle);
 }
 
-void HandleTable::reportAlive()
+void HandleTable::reportAlive(const char *kind)
 {
     std::map<uintptr_t, std::string> alive;  // by handle, so the report keeps creation order
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         for (auto &[handle, entry] : m_entries) {
-            if (!entry.object || entry.reported)
+            if (!entry.object || entry.reported || (kind && std::strcmp(entry.kind, kind) != 0))
                 continue;
             entry.reported = true;
             alive.emplace(handle, describeLocked(handle) + " from " + entry.origin);
@@ -124,6 +124,15 @@ void HandleTable::reportAlive()
     }
     for (const auto &[handle, line] : alive)
         trace::error("alive at shutdown", line);
+}
+
+int HandleTable::liveCount(const char *kind) const
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    int count = 0;
+    for (const auto &[handle, entry] : m_entries)
+        count += entry.object && std::strcmp(entry.kind, kind) == 0 ? 1 : 0;
+    return count;
 }
 
 }  // namespace quorl::rig

@@ -238,6 +238,16 @@ QMap<QString, FailureSwitch> toFailures(const QJsonValue &value)
         FailureSwitch entry;
         if (it.value().isBool()) {
             entry.always = it.value().toBool();
+        } else if (it.value().isObject()) {
+            const QJsonObject forced = it.value().toObject();
+            entry.always = true;
+            if (forced.contains(QLatin1String("result")))
+                entry.result = toInt(forced[QLatin1String("result")], where + QStringLiteral(".result"));
+            if (forced.contains(QLatin1String("calls"))) {
+                entry.calls = toInt(forced[QLatin1String("calls")], where + QStringLiteral(".calls"));
+                if (entry.calls < 1)
+                    fail(where + QStringLiteral(".calls"), "a positive number");
+            }
         } else {
             const QJsonArray cameras = toArray(it.value(), where);
             for (const QJsonValue &camera : cameras)

@@ -1,40 +1,37 @@
 #include "live_handles.h"
 
+#include "quorl/rig/HandleTable.h"
+
+#include <cstdint>
+#include <memory>
+
 namespace quorl::standin {
 
-LiveHandles::LiveHandles(Trace& trace) : m_trace(trace) { }
+namespace {
 
-LiveHandles::~LiveHandles() {
-  for (int handle : m_live)
-    m_trace.error("handle %d still alive at shut-down", handle);
-}
+using quorl::rig::HandleTable;
 
-int LiveHandles::open() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  const int handle = m_next++;
-  m_live.insert(handle);
-  return handle;
+// The handle table stores numbers as unsigned; the vendor interfaces pass them as int.
+uintptr_t tableHandle(int handle) { return static_cast<uintptr_t>(static_cast<unsigned>(handle)); }
+
+}  // namespace
+
+LiveHandles::LiveHandles(const char* kind) : m_kind(kind) { }
+
+LiveHandles::~LiveHandles() { HandleTable::instance().reportAlive(m_kind); }
+
+int LiveHandles::open(const char* origin) {
+  return static_cast<int>(HandleTable::instance().add(m_kind, std::make_shared<HandleTable::Object>(), origin));
 }
 
 bool LiveHandles::isLive(int handle, const char* function) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  if (m_live.count(handle))
-    return true;
-  m_trace.error("%s on handle %d, which is not open", function, handle);
-  return false;
+  return HandleTable::instance().find(tableHandle(handle), m_kind, function) != nullptr;
 }
 
 bool LiveHandles::release(int handle, const char* function) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  if (m_live.erase(handle))
-    return true;
-  m_trace.error("%s releases handle %d, which is not open", function, handle);
-  return false;
+  return HandleTable::instance().release(tableHandle(handle), m_kind, function) != nullptr;
 }
 
-int LiveHandles::liveCount() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return static_cast<int>(m_live.size());
-}
+int LiveHandles::liveCount() const { return HandleTable::instance().liveCount(m_kind); }
 
 }  // namespace quorl::standin

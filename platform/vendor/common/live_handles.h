@@ -1,29 +1,25 @@
 #pragma once
 
-#include <mutex>
-#include <set>
-
-#include "standin_trace.h"
-
+// Handles of one kind that a vendor stand-in gives out, counted in the rig's
+// handle table: a call on a released handle, a double release and a handle
+// still alive when the library unloads are trace errors.
 namespace quorl::standin {
 
-// Handles a stand-in gives out. A call on a released handle, a double release
-// and a handle still alive when the library unloads are traced as errors.
 class LiveHandles {
  public:
-  explicit LiveHandles(Trace& trace);
+  // `kind` and the origins must be string literals.
+  explicit LiveHandles(const char* kind);
   ~LiveHandles();
+  LiveHandles(const LiveHandles&) = delete;
+  LiveHandles& operator=(const LiveHandles&) = delete;
 
-  int open();
+  int open(const char* origin);
   bool isLive(int handle, const char* function);
   bool release(int handle, const char* function);
-  int liveCount();
+  int liveCount() const;
 
  private:
-  Trace& m_trace;
-  std::mutex m_mutex;
-  std::set<int> m_live;
-  int m_next = 1;
+  const char* m_kind;
 };
 
 }  // namespace quorl::standin

@@ -13,16 +13,15 @@ unsigned char setOutputOff(void);
 // swipe; non-zero when nothing was swiped.
 unsigned char getPlainData(char* buffer);
 
-// Simulation control, reached by tests through dlopen of the same file.
+// Simulation control, reached by tests through dlopen of the same file. A
+// forced result comes from the rig's "fail" entry of the function's name.
 
-// Nothing pending, no forced results.
+// Nothing pending.
 void Lib100Sim_Reset(void);
 // Queues one swipe; text is exactly what getPlainData hands out (at most 1023 characters).
 void Lib100Sim_Swipe(const char* text);
 // Swipes not yet fetched.
 int Lib100Sim_Pending(void);
-// Makes an entry point return result without doing its work; 0 restores it.
-void Lib100Sim_SetResult(const char* function, int result);
 
 #ifdef __cplusplus
 }

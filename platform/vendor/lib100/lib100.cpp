@@ -1,7 +1,7 @@
 #include "Lib100.h"
 
 #include "buffer_copy.h"
-#include "forced_results.h"
+#include "quorl/rig/FailureResult.h"
 #include "standin_export.h"
 #include "standin_trace.h"
 
@@ -10,8 +10,7 @@
 #include <mutex>
 #include <string>
 
-using quorl::standin::ForcedResults;
-using quorl::standin::Trace;
+using quorl::standin::traceCall;
 
 namespace {
 
@@ -24,16 +23,6 @@ struct Stripe {
   std::deque<std::string> swipes;
 };
 
-Trace& trace() {
-  static Trace instance("libLib100.so");
-  return instance;
-}
-
-ForcedResults& forced() {
-  static ForcedResults instance;
-  return instance;
-}
-
 Stripe& stripe() {
   static Stripe instance;
   return instance;
@@ -42,23 +31,26 @@ Stripe& stripe() {
 // Built when the library loads, as a vendor library's globals are: the state
 // then outlasts a plug-in's exit handler, which is registered after the load.
 [[maybe_unused]] const bool kStateBuiltAtLoad = [] {
-  trace();
-  forced();
   stripe();
   return true;
 }();
 
+// The result the rig's "fail" entry forces on `function`, or 0 (success).
+unsigned char forcedResult(const char* function) {
+  return static_cast<unsigned char>(quorl::rig::failureResult(function, kNothingSwiped).value_or(0));
+}
+
 }  // namespace
 
 QUORL_STANDIN_EXPORT unsigned char setOutputOff(void) {
-  const auto result = static_cast<unsigned char>(forced().get("setOutputOff"));
-  trace().call("setOutputOff() = %d", result);
+  const unsigned char result = forcedResult("setOutputOff");
+  traceCall("setOutputOff() = %d", result);
   return result;
 }
 
 // Swipe texts are card data: the trace carries their length only.
 QUORL_STANDIN_EXPORT unsigned char getPlainData(char* buffer) {
-  auto result = static_cast<unsigned char>(forced().get("getPlainData"));
+  unsigned char result = forcedResult("getPlainData");
   size_t length = 0;
   if (result == 0 && !buffer)
     result = kBadArgument;
@@ -73,12 +65,11 @@ QUORL_STANDIN_EXPORT unsigned char getPlainData(char* buffer) {
       stripe().swipes.pop_front();
     }
   }
-  trace().call("getPlainData() = %d length %zu", result, length);
+  traceCall("getPlainData() = %d length %zu", result, length);
   return result;
 }
 
 QUORL_STANDIN_EXPORT void Lib100Sim_Reset(void) {
-  forced().clear();
   std::lock_guard<std::mutex> lock(stripe().mutex);
   stripe().swipes.clear();
 }
@@ -94,5 +85,3 @@ QUORL_STANDIN_EXPORT int Lib100Sim_Pending(void) {
   std::lock_guard<std::mutex> lock(stripe().mutex);
   return static_cast<int>(stripe().swipes.size());
 }
-
-QUORL_STANDIN_EXPORT void Lib100Sim_SetResult(const char* function, int result) { forced().set(function, result); }

@@ -24,7 +24,8 @@ int RF668_TypeA_Halt(int reader);
 int RF668_CpuCardColdReset(int reader, unsigned char* protocol, unsigned char* answer, unsigned char* length);
 int RF668_CpuCardPowerOff(int reader);
 
-// Simulation control, reached by tests through dlopen of the same file.
+// Simulation control, reached by tests through dlopen of the same file. A
+// forced result comes from the rig's "fail" entry of the function's name.
 enum RF668SimCard {
   RF668SimContactCpu = 0,      // bytes: the answer to reset
   RF668SimContactlessCpu = 1,  // bytes: the activation answer
@@ -32,12 +33,10 @@ enum RF668SimCard {
   RF668SimMemory = 3           // bytes: the card memory from address 0
 };
 
-// Idle reader that opens, no forced results, no cards.
+// Idle reader that opens, no cards.
 void RF668Sim_Reset(void);
 // Lays a card of one kind on the reader; null bytes or a negative length take it away.
 void RF668Sim_SetCard(int kind, const unsigned char* bytes, int length);
-// Makes an entry point return result without doing its work; 0 restores it.
-void RF668Sim_SetResult(const char* function, int result);
 // What a failing RF668_OpenRU writes into the handle (by default it leaves it alone).
 void RF668Sim_SetFailedOpenHandle(int value);
 

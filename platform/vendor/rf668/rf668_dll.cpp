@@ -1,8 +1,8 @@
 #include "RF668_DLL.h"
 
 #include "buffer_copy.h"
-#include "forced_results.h"
 #include "live_handles.h"
+#include "quorl/rig/FailureResult.h"
 #include "standin_export.h"
 #include "standin_trace.h"
 
@@ -12,9 +12,8 @@
 #include <optional>
 #include <vector>
 
-using quorl::standin::ForcedResults;
 using quorl::standin::LiveHandles;
-using quorl::standin::Trace;
+using quorl::standin::traceCall;
 
 namespace {
 
@@ -29,20 +28,13 @@ struct Reader {
   std::optional<int> failedOpenHandle;
 };
 
-Trace& trace() {
-  static Trace instance("libRF668_DLL.so");
-  return instance;
-}
-
 LiveHandles& handles() {
-  static LiveHandles instance(trace());
+  static LiveHandles instance("rf668Reader");
   return instance;
 }
 
-ForcedResults& forced() {
-  static ForcedResults instance;
-  return instance;
-}
+// The result the rig's "fail" entry forces on `function`, or 0 (success).
+int forcedResult(const char* function) { return quorl::rig::failureResult(function, kNoCard).value_or(0); }
 
 Reader& reader() {
   static Reader instance;
@@ -53,7 +45,6 @@ Reader& reader() {
 // then outlasts a plug-in's exit handler, which is registered after the load.
 [[maybe_unused]] const bool kStateBuiltAtLoad = [] {
   handles();
-  forced();
   reader();
   return true;
 }();
@@ -67,41 +58,41 @@ std::optional<std::vector<unsigned char>> card(RF668SimCard kind) {
 int precheck(const char* function, int handle) {
   if (!handles().isLive(handle, function))
     return kBadHandle;
-  return forced().get(function);
+  return forcedResult(function);
 }
 
 int simple(const char* function, int handle) {
   const int result = precheck(function, handle);
-  trace().call("%s(%d) = %d", function, handle, result);
+  traceCall("%s(%d) = %d", function, handle, result);
   return result;
 }
 
 }  // namespace
 
 QUORL_STANDIN_EXPORT int RF668_OpenRU(int* handle) {
-  int result = forced().get("RF668_OpenRU");
+  int result = forcedResult("RF668_OpenRU");
   if (!handle) {
     result = kBadArgument;
   } else if (result == 0) {
-    *handle = handles().open();
+    *handle = handles().open("RF668_OpenRU");
   } else {
     std::lock_guard<std::mutex> lock(reader().mutex);
     if (reader().failedOpenHandle)
       *handle = *reader().failedOpenHandle;
   }
-  trace().call("RF668_OpenRU() = %d handle %d", result, handle ? *handle : 0);
+  traceCall("RF668_OpenRU() = %d handle %d", result, handle ? *handle : 0);
   return result;
 }
 
 QUORL_STANDIN_EXPORT int RF668_CloseRU(int* handle) {
   if (!handle) {
-    trace().call("RF668_CloseRU(null) = %d", kBadArgument);
+    traceCall("RF668_CloseRU(null) = %d", kBadArgument);
     return kBadArgument;
   }
-  int result = forced().get("RF668_CloseRU");
+  int result = forcedResult("RF668_CloseRU");
   if (result == 0 && !handles().release(*handle, "RF668_CloseRU"))
     result = kBadHandle;
-  trace().call("RF668_CloseRU(%d) = %d", *handle, result);
+  traceCall("RF668_CloseRU(%d) = %d", *handle, result);
   return result;
 }
 
@@ -111,7 +102,7 @@ QUORL_STANDIN_EXPORT int RF668_S50DetectCard(int handle) {
   int result = precheck("RF668_S50DetectCard", handle);
   if (result == 0 && !card(RF668SimM1))
     result = kNoCard;
-  trace().call("RF668_S50DetectCard(%d) = %d", handle, result);
+  traceCall("RF668_S50DetectCard(%d) = %d", handle, result);
   return result;
 }
 
@@ -126,7 +117,7 @@ QUORL_STANDIN_EXPORT int RF668_S50GetCardID(int handle, unsigned char* id) {
     bytes[4] = bytes[0] ^ bytes[1] ^ bytes[2] ^ bytes[3];
     std::memcpy(id, bytes, sizeof bytes);
   }
-  trace().call("RF668_S50GetCardID(%d) = %d", handle, result);
+  traceCall("RF668_S50GetCardID(%d) = %d", handle, result);
   return result;
 }
 
@@ -136,7 +127,7 @@ QUORL_STANDIN_EXPORT int RF668_Sle4428Reset(int handle) {
   int result = precheck("RF668_Sle4428Reset", handle);
   if (result == 0 && !card(RF668SimMemory))
     result = kNoCard;
-  trace().call("RF668_Sle4428Reset(%d) = %d", handle, result);
+  traceCall("RF668_Sle4428Reset(%d) = %d", handle, result);
   return result;
 }
 
@@ -152,7 +143,7 @@ QUORL_STANDIN_EXPORT int RF668_Sle4428Read(int handle, int address, int count, u
     content.resize(kMemorySize, 0xFF);
     std::memcpy(data, content.data() + address, static_cast<size_t>(count));
   }
-  trace().call("RF668_Sle4428Read(%d, %d, %d) = %d", handle, address, count, result);
+  traceCall("RF668_Sle4428Read(%d, %d, %d) = %d", handle, address, count, result);
   return result;
 }
 
@@ -165,7 +156,7 @@ QUORL_STANDIN_EXPORT int RF668_TypeA_Activate(int handle, unsigned char* answer,
     result = kBadArgument;
   if (result == 0)
     *length = quorl::standin::copyBytes(*cpu, answer, 256);
-  trace().call("RF668_TypeA_Activate(%d) = %d length %d", handle, result, result == 0 ? *length : 0);
+  traceCall("RF668_TypeA_Activate(%d) = %d length %d", handle, result, result == 0 ? *length : 0);
   return result;
 }
 
@@ -188,14 +179,13 @@ QUORL_STANDIN_EXPORT int RF668_CpuCardColdReset(int handle, unsigned char* proto
     if (protocol)
       *protocol = 0;
   }
-  trace().call("RF668_CpuCardColdReset(%d) = %d length %d", handle, result, result == 0 ? *length : 0);
+  traceCall("RF668_CpuCardColdReset(%d) = %d length %d", handle, result, result == 0 ? *length : 0);
   return result;
 }
 
 QUORL_STANDIN_EXPORT int RF668_CpuCardPowerOff(int handle) { return simple("RF668_CpuCardPowerOff", handle); }
 
 QUORL_STANDIN_EXPORT void RF668Sim_Reset(void) {
-  forced().clear();
   std::lock_guard<std::mutex> lock(reader().mutex);
   for (auto& card : reader().cards)
     card.reset();
@@ -211,8 +201,6 @@ QUORL_STANDIN_EXPORT void RF668Sim_SetCard(int kind, const unsigned char* bytes,
   else
     reader().cards[kind] = std::vector<unsigned char>(bytes, bytes + length);
 }
-
-QUORL_STANDIN_EXPORT void RF668Sim_SetResult(const char* function, int result) { forced().set(function, result); }
 
 QUORL_STANDIN_EXPORT void RF668Sim_SetFailedOpenHandle(int value) {
   std::lock_guard<std::mutex> lock(reader().mutex);

@@ -24,14 +24,6 @@ void sdtSimPutCard(const unsigned char* text, unsigned textLength, const unsigne
 
 void sdtSimTakeCard(void) { SimulatedReader::instance().takeCard(); }
 
-void sdtSimSetStepResult(const char* step, int status) {
-  SimulatedReader::instance().setStepResult(step ? step : "", status);
-}
-
-void sdtSimSetStepResultTimes(const char* step, int status, int times) {
-  SimulatedReader::instance().setStepResult(step ? step : "", status, times);
-}
-
 void sdtSimHoldStep(const char* step) { SimulatedReader::instance().holdStep(step ? step : ""); }
 
 int sdtSimWaitHeld(int timeoutMs) { return SimulatedReader::instance().waitHeld(timeoutMs) ? 1 : 0; }

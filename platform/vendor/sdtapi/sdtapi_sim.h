@@ -4,11 +4,12 @@
 
 // Simulation controls of the reader stand-in. A test reaches them by opening the
 // same library file that the plug-in loads, so both see one simulated reader.
-// At load the reader is idle: a reader on USB port 1001, no card.
+// At load the reader is idle: a reader on USB port 1001, no card. A step's
+// status is forced by the rig's "fail" entry of its name ("SDT_ClosePort", ...).
 
 extern "C" {
 
-// No ports, no card, no scripted results; log and counters cleared.
+// No ports, no card; log and counters cleared.
 SDTAPI_EXPORT void sdtSimClear(void);
 // A reader on `port` whose SAM answers `samStatus` to the status query.
 SDTAPI_EXPORT void sdtSimAddPort(int port, int samStatus);
@@ -17,10 +18,6 @@ SDTAPI_EXPORT void sdtSimRemovePort(int port);
 SDTAPI_EXPORT void sdtSimPutCard(const unsigned char* text, unsigned textLength, const unsigned char* photo,
                                  unsigned photoLength, const unsigned char* finger, unsigned fingerLength);
 SDTAPI_EXPORT void sdtSimTakeCard(void);
-// Every later call of `step` ("SDT_ClosePort", ...) returns `status`; 0 restores the normal answer.
-SDTAPI_EXPORT void sdtSimSetStepResult(const char* step, int status);
-// Only the next `times` calls of `step` return `status`.
-SDTAPI_EXPORT void sdtSimSetStepResultTimes(const char* step, int status, int times);
 // Calls of `step` wait inside the reader until sdtSimReleaseStep.
 SDTAPI_EXPORT void sdtSimHoldStep(const char* step);
 // 1 once a call waits at the held step, 0 when none arrived within timeoutMs.

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "quorl/rig/FailureResult.h"
 #include "sdtapi.h"
+#include "standin_trace.h"
 
 namespace {
 
@@ -59,7 +61,7 @@ SimulatedReader::SimulatedReader() { m_samStatusByPort[kIdleReaderPort] = sdtapi
 
 SimulatedReader::~SimulatedReader() {
   for (int port : m_openPorts) {
-    m_trace.error("port %d still open at shut-down", port);
+    quorl::standin::traceError("alive at shutdown", "port %d still open", port);
   }
 }
 
@@ -78,17 +80,17 @@ bool SimulatedReader::isOpen(const std::string& step, int port) {
     return true;
   }
   ++m_closedPortCalls;
-  m_trace.error("%s on port %d, which is not open", step.c_str(), port);
+  quorl::standin::traceError("port not open", "%s port %d", step.c_str(), port);
   return false;
 }
 
 int SimulatedReader::answer(const std::string& step, const std::string& arguments, int status) {
-  if (const auto forced = m_forced.take(step)) {
+  if (const auto forced = quorl::rig::failureResult(step.c_str(), kPortFailure)) {
     status = *forced;
   }
   const std::string line = step + "(" + arguments + ")=" + hex(status);
   m_log += line + '\n';
-  m_trace.call("%s", line.c_str());
+  quorl::standin::traceCall("%s(%s) = %s", step.c_str(), arguments.c_str(), hex(status).c_str());
   return status;
 }
 
@@ -171,7 +173,6 @@ void SimulatedReader::clear() {
   m_text.clear();
   m_photo.clear();
   m_finger.clear();
-  m_forced.clear();
   m_heldStep.clear();
   m_holdChanged.notify_all();
   m_log.clear();
@@ -199,14 +200,6 @@ void SimulatedReader::putCard(std::vector<uint8_t> text, std::vector<uint8_t> ph
 void SimulatedReader::takeCard() {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_cardPresent = false;
-}
-
-void SimulatedReader::setStepResult(const std::string& step, int status, int times) {
-  if (status == 0) {
-    m_forced.release(step);
-  } else {
-    m_forced.force(step, status, times);
-  }
 }
 
 void SimulatedReader::holdStep(const std::string& step) {

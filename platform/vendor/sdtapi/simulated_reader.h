@@ -8,9 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "forced_results.h"
-#include "standin_trace.h"
-
 // The one simulated ID card reader behind the stand-in's entry points.
 class SimulatedReader {
  public:
@@ -30,8 +27,6 @@ class SimulatedReader {
   void removePort(int port);
   void putCard(std::vector<uint8_t> text, std::vector<uint8_t> photo, std::vector<uint8_t> finger);
   void takeCard();
-  // `times` below 0: every later call.
-  void setStepResult(const std::string& step, int status, int times = -1);
   void holdStep(const std::string& step);
   bool waitHeld(int timeoutMs);
   void releaseStep();
@@ -47,7 +42,6 @@ class SimulatedReader {
   bool isOpen(const std::string& step, int port);
   int answer(const std::string& step, const std::string& arguments, int status);
 
-  quorl::standin::Trace m_trace{"sdtapi"};
   std::mutex m_mutex;
   std::condition_variable m_holdChanged;
   std::map<int, int> m_samStatusByPort;
@@ -56,7 +50,6 @@ class SimulatedReader {
   std::vector<uint8_t> m_text;
   std::vector<uint8_t> m_photo;
   std::vector<uint8_t> m_finger;
-  quorl::standin::ForcedResults m_forced;
   std::string m_heldStep;
   bool m_callHeld = false;
   std::string m_log;

@@ -61,7 +61,7 @@ int ICC_Reader_Open(const char* port) {
   Lock lock(s.mutex);
   if (!s.script.flag("reader.present") || !port)
     return kFailure;
-  return s.handles.open();
+  return s.handles.open("ICC_Reader_Open");
 }
 
 int ICC_Reader_Close(int handle) {
@@ -302,7 +302,6 @@ void ssse32Sim_reset(void) {
   auto& s = state();
   Lock lock(s.mutex);
   s.script.clear();
-  s.forcedResults.clear();
   s.delaysMs.clear();
   s.log.clear();
   s.counts.clear();
@@ -317,23 +316,20 @@ int ssse32Sim_set(const char* key, const char* value) {
   auto& s = state();
   Lock lock(s.mutex);
   const std::string name = key;
-  for (const auto& [prefix, table] :
-       {std::pair{std::string("result."), &s.forcedResults}, std::pair{std::string("delay."), &s.delaysMs}}) {
-    if (name.rfind(prefix, 0) != 0)
-      continue;
-    const std::string entry = name.substr(prefix.size());
-    if (!*value) {
-      table->release(entry);
-      return 0;
-    }
-    char* end = nullptr;
-    const long number = std::strtol(value, &end, 10);
-    if (*end != '\0')
-      return -1;
-    table->force(entry, static_cast<int>(number));
+  const std::string delayPrefix = "delay.";
+  if (name.rfind(delayPrefix, 0) != 0)
+    return s.script.set(name, value) ? 0 : -1;
+  const std::string entry = name.substr(delayPrefix.size());
+  if (!*value) {
+    s.delaysMs.erase(entry);
     return 0;
   }
-  return s.script.set(name, value) ? 0 : -1;
+  char* end = nullptr;
+  const long number = std::strtol(value, &end, 10);
+  if (*end != '\0')
+    return -1;
+  s.delaysMs[entry] = static_cast<int>(number);
+  return 0;
 }
 
 int ssse32Sim_callCount(const char* name) {

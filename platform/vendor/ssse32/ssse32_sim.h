@@ -19,15 +19,16 @@
 //            "id.office", "id.validFrom", "id.validTo", "id.spare",
 //            "id.photo" pixel colours "r,g,b;r,g,b;..." repeated over the
 //            102x126 photo (empty: no photo file is written)
-// Any entry point: "result.<name>" forces its result (outputs untouched;
-//            empty value clears), "delay.<name>" sleeps that many ms inside it.
+// Any entry point: "delay.<name>" sleeps that many ms inside it (empty value
+//            clears). Its result is forced by the rig's "fail" entry of its name
+//            (outputs untouched).
 #pragma once
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-// Back to an idle reader: no cards, no forced results, counters and call log cleared.
+// Back to an idle reader: no cards, no delays, counters and call log cleared.
 void ssse32Sim_reset(void);
 // 0, or -1 for an unknown key or a value that does not parse.
 int ssse32Sim_set(const char* key, const char* value);

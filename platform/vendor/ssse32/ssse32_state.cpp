@@ -10,6 +10,9 @@
 #include <sstream>
 #include <thread>
 
+#include "quorl/rig/FailureResult.h"
+#include "standin_trace.h"
+
 namespace ssse32 {
 namespace {
 
@@ -186,18 +189,19 @@ Call::Call(const char* name, std::optional<int> handle, const std::string& argum
     s.log.push_back(line);
     ++s.counts[name];
     ++s.total;
-    s.trace.call("%s", line.c_str());
+    quorl::standin::traceCall("%s(%s)", name, arguments.c_str());
     if (handle && !s.handles.isLive(*handle, name)) {
       ++s.closedHandleCalls;
       m_proceed = false;
       m_result = -1;
       return;
     }
-    if (const auto forced = s.forcedResults.take(name)) {
+    if (const auto forced = quorl::rig::failureResult(name, -1)) {
       m_proceed = false;
       m_result = *forced;
     }
-    delayMs = s.delaysMs.take(name).value_or(0);
+    const auto delay = s.delaysMs.find(name);
+    delayMs = delay == s.delaysMs.end() ? 0 : delay->second;
   }
   if (delayMs > 0)
     std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));

@@ -8,9 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "forced_results.h"
 #include "live_handles.h"
-#include "standin_trace.h"
 
 namespace ssse32 {
 
@@ -41,12 +39,10 @@ class Script {
 };
 
 struct State {
-  quorl::standin::Trace trace{"SSSE32"};
   std::mutex mutex;
   Script script;
-  quorl::standin::LiveHandles handles{trace};
-  quorl::standin::ForcedResults forcedResults;
-  quorl::standin::ForcedResults delaysMs;
+  quorl::standin::LiveHandles handles{"ssse32Reader"};
+  std::map<std::string, int> delaysMs;  // by entry point
   std::vector<std::string> log;
   std::map<std::string, int> counts;
   int total = 0;
@@ -57,7 +53,8 @@ struct State {
 State& state();
 
 // One entry-point call: logs it, counts overlaps with other calls, checks
-// the handle and applies a forced result or delay. Lives for the whole call.
+// the handle and applies the rig's forced result or a delay. Lives for the
+// whole call.
 class Call {
  public:
   Call(const char* name, std::optional<int> handle, const std::string& arguments);

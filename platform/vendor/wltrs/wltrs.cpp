@@ -17,11 +17,6 @@ constexpr int kNoPhoto = -2;
 constexpr int kUnknownInterface = -3;
 constexpr int kNotWritten = -4;
 
-quorl::standin::Trace& trace() {
-  static quorl::standin::Trace instance("WltRS");
-  return instance;
-}
-
 struct CallRecord {
   std::mutex mutex;
   int calls = 0;
@@ -36,7 +31,6 @@ CallRecord& callRecord() {
 // Built when the library loads, as a vendor library's globals are: the state
 // then outlasts a plug-in's exit handler, which is registered after the load.
 [[maybe_unused]] const bool kStateBuiltAtLoad = [] {
-  trace();
   callRecord();
   return true;
 }();
@@ -72,7 +66,7 @@ int GetBmp(const char* wltPath, int interfaceNo) {
   std::string path = given;
   std::replace(path.begin(), path.end(), '\\', '/');
   const int result = decode(path, interfaceNo);
-  trace().call("GetBmp(%s, %d)=%d", given.c_str(), interfaceNo, result);
+  quorl::standin::traceCall("GetBmp(\"%s\", %d) = %d", given.c_str(), interfaceNo, result);
   return result;
 }
 

@@ -38,16 +38,15 @@ int ZAZLoadChar(int handle, int address, int bufferNumber, int page);
 // 0 when either buffer is empty.
 int ZAZMatch(int handle, int address, int* score);
 
-// Simulation control, reached by tests through dlopen of the same file.
+// Simulation control, reached by tests through dlopen of the same file. A
+// forced result comes from the rig's "fail" entry of the function's name.
 
-// A USB module of device type 0, no finger, empty buffers and pages, no forced results.
+// A USB module of device type 0, no finger, empty buffers and pages.
 void ZAZSim_Reset(void);
 // The module that answers: device type 0 or 2, or 1 with a baud code; -1 for none.
 void ZAZSim_SetModule(int deviceType, int baudCode);
 // Lays a finger with that image on the sensor; null takes it away.
 void ZAZSim_SetFinger(const unsigned char* image, int length);
-// Makes an entry point return result without doing its work; 0 restores it.
-void ZAZSim_SetResult(const char* function, int result);
 
 #ifdef __cplusplus
 }

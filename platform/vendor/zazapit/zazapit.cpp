@@ -2,8 +2,8 @@
 
 #include "bmp_file.h"
 #include "buffer_copy.h"
-#include "forced_results.h"
 #include "live_handles.h"
+#include "quorl/rig/FailureResult.h"
 #include "standin_export.h"
 #include "standin_trace.h"
 
@@ -13,9 +13,8 @@
 #include <string>
 #include <vector>
 
-using quorl::standin::ForcedResults;
 using quorl::standin::LiveHandles;
-using quorl::standin::Trace;
+using quorl::standin::traceCall;
 
 namespace {
 
@@ -36,20 +35,13 @@ struct Module {
   std::map<int, Bytes> pages;
 };
 
-Trace& trace() {
-  static Trace instance("libZAZAPIt.so");
-  return instance;
-}
-
 LiveHandles& handles() {
-  static LiveHandles instance(trace());
+  static LiveHandles instance("zazModule");
   return instance;
 }
 
-ForcedResults& forced() {
-  static ForcedResults instance;
-  return instance;
-}
+// The result the rig's "fail" entry forces on `function`, or ZAZ_OK.
+int forcedResult(const char* function) { return quorl::rig::failureResult(function, ZAZ_NO_MODULE).value_or(ZAZ_OK); }
 
 Module& module() {
   static Module instance;
@@ -60,7 +52,6 @@ Module& module() {
 // then outlasts a plug-in's exit handler, which is registered after the load.
 [[maybe_unused]] const bool kStateBuiltAtLoad = [] {
   handles();
-  forced();
   module();
   return true;
 }();
@@ -70,7 +61,7 @@ int precheck(const char* function, int handle, int address) {
     return ZAZ_BAD_HANDLE;
   if (address != -1)
     return ZAZ_BAD_ARGUMENT;
-  return forced().get(function);
+  return forcedResult(function);
 }
 
 bool validBuffer(int bufferNumber) { return bufferNumber == 1 || bufferNumber == 2; }
@@ -88,7 +79,7 @@ bool writeGreyBmp(const unsigned char* image, const std::string& path) {
 
 QUORL_STANDIN_EXPORT int ZAZOpenDeviceEx(int* handle, int deviceType, int port, int baudCode, int packageSize,
                                          int deviceNumber) {
-  int result = forced().get("ZAZOpenDeviceEx");
+  int result = forcedResult("ZAZOpenDeviceEx");
   if (!handle)
     result = ZAZ_BAD_ARGUMENT;
   if (result == 0) {
@@ -98,20 +89,20 @@ QUORL_STANDIN_EXPORT int ZAZOpenDeviceEx(int* handle, int deviceType, int port, 
       answers = module().deviceType == deviceType && (deviceType != kSerial || module().baudCode == baudCode);
     }
     if (answers || deviceType == kSerial)
-      *handle = handles().open();
+      *handle = handles().open("ZAZOpenDeviceEx");
     if (!answers)
       result = ZAZ_NO_MODULE;
   }
-  trace().call("ZAZOpenDeviceEx(%d, %d, %d, %d, %d) = %d handle %d", deviceType, port, baudCode, packageSize,
-               deviceNumber, result, handle ? *handle : 0);
+  traceCall("ZAZOpenDeviceEx(%d, %d, %d, %d, %d) = %d handle %d", deviceType, port, baudCode, packageSize, deviceNumber,
+            result, handle ? *handle : 0);
   return result;
 }
 
 QUORL_STANDIN_EXPORT int ZAZCloseDeviceEx(int handle) {
-  int result = forced().get("ZAZCloseDeviceEx");
+  int result = forcedResult("ZAZCloseDeviceEx");
   if (result == 0 && !handles().release(handle, "ZAZCloseDeviceEx"))
     result = ZAZ_BAD_HANDLE;
-  trace().call("ZAZCloseDeviceEx(%d) = %d", handle, result);
+  traceCall("ZAZCloseDeviceEx(%d) = %d", handle, result);
   return result;
 }
 
@@ -126,7 +117,7 @@ QUORL_STANDIN_EXPORT int ZAZGetImage(int handle, int address) {
       result = ZAZ_NO_FINGER;
     }
   }
-  trace().call("ZAZGetImage(%d, %d) = %d", handle, address, result);
+  traceCall("ZAZGetImage(%d, %d) = %d", handle, address, result);
   return result;
 }
 
@@ -142,19 +133,19 @@ QUORL_STANDIN_EXPORT int ZAZUpImage(int handle, int address, unsigned char* imag
       *length = quorl::standin::copyBytes(module().image, image, ZAZ_IMAGE_SIZE);
     }
   }
-  trace().call("ZAZUpImage(%d, %d) = %d length %d", handle, address, result, result == 0 ? *length : 0);
+  traceCall("ZAZUpImage(%d, %d) = %d length %d", handle, address, result, result == 0 ? *length : 0);
   return result;
 }
 
 QUORL_STANDIN_EXPORT int ZAZImgData2BMP(const unsigned char* image, const char* path) {
-  int result = forced().get("ZAZImgData2BMP");
+  int result = forcedResult("ZAZImgData2BMP");
   std::string file = path ? path : "";
   std::replace(file.begin(), file.end(), '\\', '/');
   if (result == 0 && (!image || file.empty()))
     result = ZAZ_BAD_ARGUMENT;
   if (result == 0 && !writeGreyBmp(image, file))
     result = ZAZ_FILE_ERROR;
-  trace().call("ZAZImgData2BMP(%s) = %d", file.c_str(), result);
+  traceCall("ZAZImgData2BMP(%s) = %d", file.c_str(), result);
   return result;
 }
 
@@ -169,7 +160,7 @@ QUORL_STANDIN_EXPORT int ZAZGenChar(int handle, int address, int bufferNumber) {
     else
       result = ZAZ_NO_IMAGE;
   }
-  trace().call("ZAZGenChar(%d, %d, %d) = %d", handle, address, bufferNumber, result);
+  traceCall("ZAZGenChar(%d, %d, %d) = %d", handle, address, bufferNumber, result);
   return result;
 }
 
@@ -184,7 +175,7 @@ QUORL_STANDIN_EXPORT int ZAZStoreChar(int handle, int address, int bufferNumber,
     else
       module().pages[page] = module().characters[bufferNumber];
   }
-  trace().call("ZAZStoreChar(%d, %d, %d, %d) = %d", handle, address, bufferNumber, page, result);
+  traceCall("ZAZStoreChar(%d, %d, %d, %d) = %d", handle, address, bufferNumber, page, result);
   return result;
 }
 
@@ -200,7 +191,7 @@ QUORL_STANDIN_EXPORT int ZAZLoadChar(int handle, int address, int bufferNumber, 
     else
       module().characters[bufferNumber] = stored->second;
   }
-  trace().call("ZAZLoadChar(%d, %d, %d, %d) = %d", handle, address, bufferNumber, page, result);
+  traceCall("ZAZLoadChar(%d, %d, %d, %d) = %d", handle, address, bufferNumber, page, result);
   return result;
 }
 
@@ -218,12 +209,11 @@ QUORL_STANDIN_EXPORT int ZAZMatch(int handle, int address, int* score) {
       equal += first[i] == second[i];
     *score = first.empty() || second.empty() ? 0 : static_cast<int>(equal * 100 / longer);
   }
-  trace().call("ZAZMatch(%d, %d) = %d score %d", handle, address, result, result == 0 ? *score : 0);
+  traceCall("ZAZMatch(%d, %d) = %d score %d", handle, address, result, result == 0 ? *score : 0);
   return result;
 }
 
 QUORL_STANDIN_EXPORT void ZAZSim_Reset(void) {
-  forced().clear();
   std::lock_guard<std::mutex> lock(module().mutex);
   Module& state = module();
   state.deviceType = 0;
@@ -251,5 +241,3 @@ QUORL_STANDIN_EXPORT void ZAZSim_SetFinger(const unsigned char* image, int lengt
   else
     module().finger.clear();
 }
-
-QUORL_STANDIN_EXPORT void ZAZSim_SetResult(const char* function, int result) { forced().set(function, result); }

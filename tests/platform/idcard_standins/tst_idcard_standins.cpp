@@ -5,11 +5,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cstdio>
 #include <future>
 
 #include "bmp_file.h"
 #include "plugin_library.h"
 #include "sdtapi_sim.h"
+#include "test_rig.h"
 #include "winmm_sim.h"
 #include "wltrs_sim.h"
 
@@ -36,6 +38,8 @@ class TestIdcardStandins : public QObject {
   void readerIsIdleAtLoad();
   void callsOnClosedPortsAreCountedAndTraced();
   void scriptedResultsCountDown();
+  void malformedFailEntryKeepsTheRig_data();
+  void malformedFailEntryKeepsTheRig();
   void heldStepWaitsForRelease();
   void decoderTakesEitherSeparator_data();
   void decoderTakesEitherSeparator();
@@ -103,29 +107,72 @@ void TestIdcardStandins::callsOnClosedPortsAreCountedAndTraced() {
   QCOMPARE(callLog(log, 20), calls.size());
   QCOMPARE(QByteArray(log), calls.left(19));  // cut to the buffer
   const QByteArray trace = readAll(m_scratch.filePath(QStringLiteral("trace.txt")));
-  QVERIFY(trace.contains("sdtapi SDT_OpenPort(3)=0x90\n"));
-  QVERIFY(trace.contains("sdtapi ERROR SDT_ClosePort on port 3, which is not open\n"));
-  QVERIFY(trace.contains("sdtapi ERROR SDT_SelectIDCard on port 3, which is not open\n"));
+  QVERIFY(trace.contains(" SDT_OpenPort(3) = 0x90\n"));
+  QVERIFY(trace.contains(" ERROR port not open: SDT_ClosePort port 3\n"));
+  QVERIFY(trace.contains(" ERROR port not open: SDT_SelectIDCard port 3\n"));
 }
 
 void TestIdcardStandins::scriptedResultsCountDown() {
   entry<decltype(::sdtSimClear)>(m_reader, "sdtSimClear")();
   entry<decltype(::sdtSimAddPort)>(m_reader, "sdtSimAddPort")(1002, 0x90);
-  const auto scriptTimes = entry<decltype(::sdtSimSetStepResultTimes)>(m_reader, "sdtSimSetStepResultTimes");
-  const auto script = entry<decltype(::sdtSimSetStepResult)>(m_reader, "sdtSimSetStepResult");
+  quorl::test::TestRig rig;
   const auto open = entry<decltype(::SDT_OpenPort)>(m_reader, "SDT_OpenPort");
   const auto close = entry<decltype(::SDT_ClosePort)>(m_reader, "SDT_ClosePort");
   const auto sam = entry<decltype(::SDT_GetSAMStatus)>(m_reader, "SDT_GetSAMStatus");
-  scriptTimes("SDT_OpenPort", 0x02, 2);
+  rig.fail("SDT_OpenPort", 0x02, 2);
   QCOMPARE(open(1002), 0x02);
   QCOMPARE(open(1002), 0x02);
   QCOMPARE(open(1002), 0x90);
-  script("SDT_GetSAMStatus", 0x60);
+  rig.clear();
+  rig.fail("SDT_GetSAMStatus", 0x60);
   QCOMPARE(sam(1002, 0), 0x60);
   QCOMPARE(sam(1002, 0), 0x60);
-  script("SDT_GetSAMStatus", 0);
+  rig.clear();
   QCOMPARE(sam(1002, 0), 0x90);
   QCOMPARE(close(1002), 0x90);
+}
+
+void TestIdcardStandins::malformedFailEntryKeepsTheRig_data() {
+  QTest::addColumn<QByteArray>("failure");
+  QTest::addColumn<QString>("error");
+  QTest::newRow("result no number") << QByteArray(R"({"result": "x"})")
+                                    << "fail.SDT_OpenPort.result: expected a number";
+  QTest::newRow("no calls") << QByteArray(R"({"result": 2, "calls": 0})")
+                            << "fail.SDT_OpenPort.calls: expected a positive number";
+  QTest::newRow("calls no number") << QByteArray(R"({"calls": true})") << "fail.SDT_OpenPort.calls: expected a number";
+}
+
+void TestIdcardStandins::malformedFailEntryKeepsTheRig() {
+  QFETCH(QByteArray, failure);
+  QFETCH(QString, error);
+  entry<decltype(::sdtSimClear)>(m_reader, "sdtSimClear")();
+  entry<decltype(::sdtSimAddPort)>(m_reader, "sdtSimAddPort")(1002, 0x90);
+  const auto open = entry<decltype(::SDT_OpenPort)>(m_reader, "SDT_OpenPort");
+  const auto close = entry<decltype(::SDT_ClosePort)>(m_reader, "SDT_ClosePort");
+  const auto sam = entry<decltype(::SDT_GetSAMStatus)>(m_reader, "SDT_GetSAMStatus");
+  const QString path = m_scratch.filePath(QStringLiteral("rig-%1.json").arg(QTest::currentDataTag()));
+  const auto writeRig = [&path](const QByteArray& failures) {
+    QFile file(path + ".new");
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"fail": {)" + failures + "}}");
+    file.close();
+    QVERIFY(std::rename(QFile::encodeName(file.fileName()), QFile::encodeName(path)) == 0);
+  };
+  writeRig(R"("SDT_GetSAMStatus": {"result": 96})");
+  qputenv("QUORL_RIG", QFile::encodeName(path));
+  QCOMPARE(sam(1002, 0), 0x60);
+
+  writeRig(R"("SDT_GetSAMStatus": {"result": 96}, "SDT_OpenPort": )" + failure);
+  // The stand-in looks at the file again at a call 100 ms or more after its last look.
+  const auto refusalTraced = [&] {
+    sam(1002, 0);
+    return readAll(m_scratch.filePath(QStringLiteral("trace.txt"))).contains(error.toUtf8());
+  };
+  QTRY_VERIFY2(refusalTraced(), qPrintable(error));
+  QCOMPARE(sam(1002, 0), 0x60);  // the rig read before stays in force
+  QCOMPARE(open(1002), 0x90);
+  QCOMPARE(close(1002), 0x90);
+  qunsetenv("QUORL_RIG");
 }
 
 void TestIdcardStandins::heldStepWaitsForRelease() {

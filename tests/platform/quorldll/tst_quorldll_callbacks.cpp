@@ -1,7 +1,7 @@
 // Callbacks of the camera library (liveness, video arrival) come from its own threads and stop
 // with their source; the simulated readers really stop and release.
+#include "CallbackLog.h"
 #include "CameraFixture.h"
-#include "EventLog.h"
 
 #include <QJsonArray>
 
@@ -14,22 +14,6 @@ using platformtest::camera;
 using platformtest::resolutions;
 
 namespace {
-
-struct Callback
-{
-    int value;
-    void *video;
-};
-
-// The callbacks that arrived, and on which thread.
-struct CallbackLog : platformtest::EventLog<Callback>
-{
-    static void QUORL_CALL onEvent(int value, void *user) { static_cast<CallbackLog *>(user)->add({value, nullptr}); }
-    static void QUORL_CALL onVideo(QuorlVideo video, int value, void *user)
-    {
-        static_cast<CallbackLog *>(user)->add({value, video});
-    }
-};
 
 QJsonObject rigWithLiveness(const QJsonValue &liveness)
 {
@@ -60,7 +44,7 @@ struct LivenessPair
     int start(CallbackLog &log)
     {
         return QuorlGlobal_StartDetectFaceLive(visible.video, visibleView, infrared.video, infraredView,
-                                               CallbackLog::onEvent, &log);
+                                               CallbackLog::onValue, &log);
     }
 
     OpenCamera visible{0, QUORL_SUBTYPE_MJPG, 0};
@@ -138,7 +122,7 @@ private slots:
         QuorlVideo video =
             QuorlDevice_CreateVideo(device, 0, QUORL_SUBTYPE_MJPG, CallbackLog::onVideo, &log, 0, nullptr, 0, 2);
         QVERIFY(log.waitFor(1));
-        QCOMPARE(log.at(0).event.video, static_cast<void *>(video));
+        QCOMPARE(log.at(0).event.video, video);
         QCOMPARE(log.at(0).event.value, 1);
         QVERIFY(log.at(0).thread != std::this_thread::get_id());
         QCOMPARE(QuorlVideo_Release(video), 1);
@@ -190,24 +174,24 @@ private slots:
         CallbackLog log;
         const std::map<QString, std::function<int()>> calls = {
             {"InitIdCard", [&] { return QuorlGlobal_InitIdCard(0, &log); }},
-            {"DiscernIdCard", [&] { return QuorlGlobal_DiscernIdCard(CallbackLog::onEvent, &log); }},
+            {"DiscernIdCard", [&] { return QuorlGlobal_DiscernIdCard(CallbackLog::onValue, &log); }},
             {"StopIdCardDiscern", [] { return QuorlGlobal_StopIdCardDiscern(); }},
             {"DeinitIdCard", [] { return QuorlGlobal_DeinitIdCard(); }},
             {"InitMagneticCard", [] { return QuorlGlobal_InitMagneticCard(); }},
             {"MagneticCardReaderStart",
-             [&] { return QuorlGlobal_MagneticCardReaderStart(CallbackLog::onEvent, &log); }},
+             [&] { return QuorlGlobal_MagneticCardReaderStart(CallbackLog::onValue, &log); }},
             {"MagneticCardReaderStop", [] { return QuorlGlobal_MagneticCardReaderStop(); }},
             {"DeinitMagneticCard", [] { return QuorlGlobal_DeinitMagneticCard(); }},
-            {"InitBiokey", [&] { return QuorlGlobal_InitBiokey(CallbackLog::onEvent, &log); }},
-            {"GetBiokeyFeature", [&] { return QuorlGlobal_GetBiokeyFeature(CallbackLog::onEvent, &log); }},
+            {"InitBiokey", [&] { return QuorlGlobal_InitBiokey(CallbackLog::onValue, &log); }},
+            {"GetBiokeyFeature", [&] { return QuorlGlobal_GetBiokeyFeature(CallbackLog::onValue, &log); }},
             {"StopGetBiokeyFeature", [] { return QuorlGlobal_StopGetBiokeyFeature(); }},
-            {"GetBiokeyTemplate", [&] { return QuorlGlobal_GetBiokeyTemplate(CallbackLog::onEvent, &log); }},
+            {"GetBiokeyTemplate", [&] { return QuorlGlobal_GetBiokeyTemplate(CallbackLog::onValue, &log); }},
             {"StopGetBiokeyTemplate", [] { return QuorlGlobal_StopGetBiokeyTemplate(); }},
             {"DeinitBiokey", [] { return QuorlGlobal_DeinitBiokey(); }},
             {"InitOcr", [] { return QuorlGlobal_InitOcr(); }},
             {"StopOcrDiscern", [] { return QuorlGlobal_StopOcrDiscern(); }},
             {"DeinitOcr", [] { return QuorlGlobal_DeinitOcr(); }},
-            {"InitHidDev", [&] { return QuorlGlobal_InitHidDev(CallbackLog::onEvent, &log); }},
+            {"InitHidDev", [&] { return QuorlGlobal_InitHidDev(CallbackLog::onValue, &log); }},
             {"DeinitHidDev", [] { return QuorlGlobal_DeinitHidDev(); }},
             {"EnableMoveDetec", [&] { return QuorlVideo_EnableMoveDetec(open.video, 0, CallbackLog::onVideo, &log); }},
             {"DisableMoveDetec", [&] { return QuorlVideo_DisableMoveDetec(open.video); }},

@@ -1,7 +1,7 @@
 // Motion detection and the HID buttons: events come from the rig, on the library's own threads,
 // only to the latest registration, and never after a disable or deinit has returned.
+#include "CallbackLog.h"
 #include "CameraFixture.h"
-#include "EventLog.h"
 
 #include <QJsonArray>
 
@@ -12,21 +12,6 @@ using platformtest::camera;
 using platformtest::resolutions;
 
 namespace {
-
-struct Callback
-{
-    int value;
-    QuorlVideo video;
-};
-
-struct CallbackLog : platformtest::EventLog<Callback>
-{
-    static void QUORL_CALL onKey(int key, void *user) { static_cast<CallbackLog *>(user)->add({key, nullptr}); }
-    static void QUORL_CALL onMotion(QuorlVideo video, int value, void *user)
-    {
-        static_cast<CallbackLog *>(user)->add({value, video});
-    }
-};
 
 QJsonObject counter(const QJsonObject &extra = {})
 {
@@ -79,8 +64,8 @@ private slots:
         OpenCamera secondary(1, QUORL_SUBTYPE_MJPG, 0);
         CallbackLog primaryLog;
         CallbackLog secondaryLog;
-        QCOMPARE(QuorlVideo_EnableMoveDetec(primary.video, 0, CallbackLog::onMotion, &primaryLog), 1);
-        QCOMPARE(QuorlVideo_EnableMoveDetec(secondary.video, 0, CallbackLog::onMotion, &secondaryLog), 1);
+        QCOMPARE(QuorlVideo_EnableMoveDetec(primary.video, 0, CallbackLog::onVideo, &primaryLog), 1);
+        QCOMPARE(QuorlVideo_EnableMoveDetec(secondary.video, 0, CallbackLog::onVideo, &secondaryLog), 1);
 
         bench().rewriteRig(motion(1, 0), Bench::Rewrite::Rename);
         QVERIFY(primaryLog.waitFor(1));
@@ -107,9 +92,9 @@ private slots:
         CallbackLog first;
         CallbackLog second;
         CallbackLog witness;
-        QCOMPARE(QuorlVideo_EnableMoveDetec(watched.video, 0, CallbackLog::onMotion, &first), 1);
-        QCOMPARE(QuorlVideo_EnableMoveDetec(watched.video, 0, CallbackLog::onMotion, &second), 1);
-        QCOMPARE(QuorlVideo_EnableMoveDetec(other.video, 0, CallbackLog::onMotion, &witness), 1);
+        QCOMPARE(QuorlVideo_EnableMoveDetec(watched.video, 0, CallbackLog::onVideo, &first), 1);
+        QCOMPARE(QuorlVideo_EnableMoveDetec(watched.video, 0, CallbackLog::onVideo, &second), 1);
+        QCOMPARE(QuorlVideo_EnableMoveDetec(other.video, 0, CallbackLog::onVideo, &witness), 1);
         bench().rewriteRig(motion(1), Bench::Rewrite::Rename);
         QVERIFY(witness.waitFor(1));
         QVERIFY(second.waitFor(1));
@@ -134,8 +119,8 @@ private slots:
         const QuorlVideo releasedVideo = released->video;
         CallbackLog log;
         CallbackLog witness;
-        QCOMPARE(QuorlVideo_EnableMoveDetec(releasedVideo, 0, CallbackLog::onMotion, &log), 1);
-        QCOMPARE(QuorlVideo_EnableMoveDetec(other.video, 0, CallbackLog::onMotion, &witness), 1);
+        QCOMPARE(QuorlVideo_EnableMoveDetec(releasedVideo, 0, CallbackLog::onVideo, &log), 1);
+        QCOMPARE(QuorlVideo_EnableMoveDetec(other.video, 0, CallbackLog::onVideo, &witness), 1);
         bench().rewriteRig(motion(1, -1, 300), Bench::Rewrite::Rename);
         QTRY_COMPARE(bench().traceMatching(QStringLiteral("rig: loaded")).size(), 2);
         released.reset();
@@ -155,7 +140,7 @@ private slots:
         CallbackLog before;
         {
             OpenCamera released(0, QUORL_SUBTYPE_MJPG, 0);
-            QCOMPARE(QuorlVideo_EnableMoveDetec(released.video, 0, CallbackLog::onMotion, &before), 1);
+            QCOMPARE(QuorlVideo_EnableMoveDetec(released.video, 0, CallbackLog::onVideo, &before), 1);
             bench().rewriteRig(motion(1, -1, 300), Bench::Rewrite::Rename);
             QTRY_COMPARE(bench().traceMatching(QStringLiteral("rig: loaded")).size(), 2);
         }
@@ -164,7 +149,7 @@ private slots:
         QCOMPARE(QuorlGlobal_InitDevs(0, nullptr), 1);
         OpenCamera witnessCamera(1, QUORL_SUBTYPE_MJPG, 0);
         CallbackLog witness;
-        QCOMPARE(QuorlVideo_EnableMoveDetec(witnessCamera.video, 0, CallbackLog::onMotion, &witness), 1);
+        QCOMPARE(QuorlVideo_EnableMoveDetec(witnessCamera.video, 0, CallbackLog::onVideo, &witness), 1);
         bench().rewriteRig(motion(2, -1, 400), Bench::Rewrite::Rename);
         QVERIFY(witness.waitFor(1));
         QCOMPARE(before.size(), size_t(0));
@@ -175,7 +160,7 @@ private slots:
     {
         bench().setRig(presses({7}));
         CallbackLog log;
-        QCOMPARE(QuorlGlobal_InitHidDev(CallbackLog::onKey, &log), 1);
+        QCOMPARE(QuorlGlobal_InitHidDev(CallbackLog::onValue, &log), 1);
         bench().rewriteRig(presses({3, 0, -1, 12}), Bench::Rewrite::Rename);
         QVERIFY(log.waitFor(4));
         // The press from before the buttons were ready is not replayed.
@@ -193,8 +178,8 @@ private slots:
         CallbackLog first;
         CallbackLog second;
         CallbackLog afterDeinit;
-        QCOMPARE(QuorlGlobal_InitHidDev(CallbackLog::onKey, &first), 1);
-        QCOMPARE(QuorlGlobal_InitHidDev(CallbackLog::onKey, &second), 1);
+        QCOMPARE(QuorlGlobal_InitHidDev(CallbackLog::onValue, &first), 1);
+        QCOMPARE(QuorlGlobal_InitHidDev(CallbackLog::onValue, &second), 1);
         bench().rewriteRig(presses({5}), Bench::Rewrite::Rename);
         QVERIFY(second.waitFor(1));
         QCOMPARE(first.size(), size_t(0));
@@ -203,7 +188,7 @@ private slots:
         QCOMPARE(QuorlGlobal_DeinitHidDev(), 0);
         bench().rewriteRig(presses({6}), Bench::Rewrite::Rename);
         QTRY_COMPARE(bench().traceMatching(QStringLiteral("rig: loaded")).size(), 3);
-        QCOMPARE(QuorlGlobal_InitHidDev(CallbackLog::onKey, &afterDeinit), 1);
+        QCOMPARE(QuorlGlobal_InitHidDev(CallbackLog::onValue, &afterDeinit), 1);
         bench().rewriteRig(presses({8}), Bench::Rewrite::Rename);
         QVERIFY(afterDeinit.waitFor(1));
         QCOMPARE(values(afterDeinit), QList<int>{8});

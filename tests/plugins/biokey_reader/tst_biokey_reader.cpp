@@ -86,7 +86,7 @@ class TestBiokeyReader : public quorl::test::StandinPluginTest {
 
  private:
   // A module that cannot close would keep the instance.
-  void beforeDeinit() override { forceResult("ZAZCloseDeviceEx", 0); }
+  void beforeDeinit() override { fixture().rig().clear(); }
   // Every hand-over file and the private folder went with the instance.
   void checkAfterTest() override { QCOMPARE(fixture().scratch().tempEntries(), QStringList()); }
   int call(const char* name) const { return fixture().plugin().entry<InitFn>(name)(); }
@@ -102,10 +102,8 @@ class TestBiokeyReader : public quorl::test::StandinPluginTest {
         reinterpret_cast<const unsigned char*>(image.constData()), image.size());
   }
   void liftFinger() const { fixture().standin().entry<decltype(ZAZSim_SetFinger)>("ZAZSim_SetFinger")(nullptr, -1); }
-  void forceResult(const char* function, int result) const {
-    fixture().standin().entry<decltype(ZAZSim_SetResult)>("ZAZSim_SetResult")(function, result);
-  }
-  int sensorReads() const { return fixture().trace().count(kVendor, QStringLiteral("ZAZGetImage")); }
+  void forceResult(const char* function, int result) const { fixture().rig().fail(function, result); }
+  int sensorReads() const { return fixture().trace().count(QStringLiteral("ZAZGetImage")); }
   bool waitForSensorReads(int reads) const {
     const int target = sensorReads() + reads;
     return QTest::qWaitFor([&] { return sensorReads() >= target; }, 10000);
@@ -130,7 +128,7 @@ void TestBiokeyReader::everyExportFailsWithoutAnInstance() {
   }
   QCOMPARE(takeImage(), nullptr);
   QCOMPARE(call("BiokeyVerify"), -1);
-  QCOMPARE(fixture().trace().calls(kVendor), QStringList());
+  QCOMPARE(fixture().trace().calls(), QStringList());
 }
 
 void TestBiokeyReader::opensTheFirstSettingThatAnswers_data() {
@@ -156,16 +154,16 @@ void TestBiokeyReader::opensTheFirstSettingThatAnswers() {
   QCOMPARE(call("InitBiokey"), found ? 0 : -1);
 
   QStringList tried;
-  for (const QString& line : fixture().trace().calls(kVendor, "ZAZOpenDeviceEx"))
+  for (const QString& line : fixture().trace().calls("ZAZOpenDeviceEx"))
     tried << line.section(" = ", 0, 0);
   QCOMPARE(tried, kOpenAttempts.mid(0, attempts));
-  QCOMPARE(fixture().trace().count(kVendor, "ZAZCloseDeviceEx"), closedPorts);
+  QCOMPARE(fixture().trace().count("ZAZCloseDeviceEx"), closedPorts);
   // Each failed try is logged with the module's own code.
   QCOMPARE(log().filter("[4] (JXRbiokeyImpl::Init) ZAZOpenDeviceEx eror(1)").size(), found ? attempts - 1 : attempts);
   QVERIFY(log().contains(found ? "[1] (JXRbiokeyImpl::Init) init biokey success"
                                : "[1] (JXRbiokeyImpl::Init) init biokey failed"));
   QCOMPARE(call("DeinitBiokey"), found ? 0 : -1);
-  QCOMPARE(fixture().trace().count(kVendor, "ZAZCloseDeviceEx"), closedPorts + (found ? 1 : 0));
+  QCOMPARE(fixture().trace().count("ZAZCloseDeviceEx"), closedPorts + (found ? 1 : 0));
   if (found)
     QVERIFY(log().contains("[1] (JXRbiokeyImpl::Deinit) deinit biokey success"));
 }
@@ -180,8 +178,8 @@ void TestBiokeyReader::useCountKeepsOneModuleOpen() {
   QVERIFY(events.waitForCount(1));
   QCOMPARE(call("DeinitBiokey"), 0);
   QCOMPARE(call("DeinitBiokey"), -1);
-  QCOMPARE(fixture().trace().count(kVendor, "ZAZOpenDeviceEx"), 1);
-  QCOMPARE(fixture().trace().count(kVendor, "ZAZCloseDeviceEx"), 1);
+  QCOMPARE(fixture().trace().count("ZAZOpenDeviceEx"), 1);
+  QCOMPARE(fixture().trace().count("ZAZCloseDeviceEx"), 1);
   const QStringList lines = log().filter("(JXRbiokeyImpl::Deinit)");
   QCOMPARE(lines.mid(0, 4), QStringList({"[1] (JXRbiokeyImpl::Deinit)111", "[1] (JXRbiokeyImpl::Deinit)222",
                                          "[1] (JXRbiokeyImpl::Deinit)333", "[1] (JXRbiokeyImpl::Deinit)4444"}));
@@ -245,7 +243,7 @@ void TestBiokeyReader::capturesTemplatesAndFeatures() {
   QCOMPARE(takeImage(), nullptr);
 
   // What the module was asked, and the hand-over file: in a private folder, gone after use.
-  const QStringList calls = fixture().trace().calls(kVendor);
+  const QStringList calls = fixture().trace().calls();
   const int written = calls.indexOf(QRegularExpression("^ZAZImgData2BMP\\(.*\\) = 0$"));
   QVERIFY(written > 0);
   QStringList steps = calls.mid(written + 1, moduleSteps.size());
@@ -324,7 +322,7 @@ void TestBiokeyReader::failedCaptureStepsLogTheVendorCode() {
   QVERIFY2(log().contains(logLine), qPrintable(log().join('\n')));
 
   // The next finger after the failure is captured.
-  forceResult(failingCall, 0);
+  fixture().rig().clear();
   QCOMPARE(capture(mode, &events), 0);
   QVERIFY(events.waitForCount(1));
 }
@@ -333,7 +331,7 @@ void TestBiokeyReader::captureWithoutCallbackStoresNothing() {
   QCOMPARE(call("InitBiokey"), 0);
   layFinger(finger(2));
   QCOMPARE(fixture().plugin().entry<CaptureFn>("GetBiokeyTemplate")(nullptr, nullptr), 0);
-  QTRY_VERIFY(fixture().trace().count(kVendor, "ZAZLoadChar") >= 2);  // the captures ran
+  QTRY_VERIFY(fixture().trace().count("ZAZLoadChar") >= 2);  // the captures ran
   QCOMPARE(call("StopGetBiokeyTemplate"), 0);
   QCOMPARE(data(kTemplate, nullptr), 1);
   QCOMPARE(takeImage(), nullptr);
@@ -392,7 +390,7 @@ void TestBiokeyReader::deinitThatCannotCloseKeepsTheInstance() {
   QVERIFY(events.waitForCount(1));
   QCOMPARE(call("StopGetBiokeyTemplate"), 0);
 
-  forceResult("ZAZCloseDeviceEx", 0);
+  fixture().rig().clear();
   QCOMPARE(call("DeinitBiokey"), 0);
   QCOMPARE(call("DeinitBiokey"), -1);
 }
@@ -412,7 +410,7 @@ void TestBiokeyReader::captureThatCannotStartItsThreadFails() {
   QVERIFY(features.waitForCount(2));
   QCOMPARE(call("StopGetBiokeyFeature"), 0);
   QCOMPARE(templates.count(), 0);
-  QCOMPARE(fixture().trace().count(kVendor, "ZAZStoreChar"), 0);
+  QCOMPARE(fixture().trace().count("ZAZStoreChar"), 0);
 }
 
 void TestBiokeyReader::stopWithoutCaptureFails() {
@@ -443,7 +441,7 @@ void TestBiokeyReader::noCallbackAfterStopOrDeinitReturns() {
   QCOMPARE(events.count(), 1);
   QCOMPARE(sensorReads(), reads);
   if (stop == "DeinitBiokey")
-    QVERIFY(fixture().trace().calls(kVendor).last().startsWith("ZAZCloseDeviceEx("));
+    QVERIFY(fixture().trace().calls().last().startsWith("ZAZCloseDeviceEx("));
 }
 
 QTEST_GUILESS_MAIN(TestBiokeyReader)

@@ -35,11 +35,13 @@ void TestBiokeyReaderLoading::loadsOnlyBesideACompleteLibrary() {
   QMap<QString, QString> besideIt;
   if (!library.isEmpty())
     besideIt.insert("libZAZAPIt.so", library);
-  // Laid out as an installed program: the core library two folders up.
+  // Laid out as an installed program: the core library and the rig's library, which the
+  // stand-in uses, two folders up.
   const QString bin = scratch.root() + "/bin";
   const QString copyPath = quorl::test::copyPluginInto(bin + "/plugins/biokey_reader", "biokey_reader", besideIt);
   QVERIFY(!copyPath.isEmpty());
   QVERIFY(QFile::copy(QUORL_BIN_DIR "/libjx.so", bin + "/libjx.so"));
+  QVERIFY(QFile::copy(QUORL_BIN_DIR "/libquorlRig.so", bin + "/libquorlRig.so"));
   PluginLibrary copy(copyPath);
   if (!error.isEmpty()) {
     QVERIFY(!copy.isLoaded());

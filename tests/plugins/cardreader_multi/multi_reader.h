@@ -1,9 +1,11 @@
 // The multi-function card reader plug-in as a host loads it, with the
-// simulation controls of the SSSE32 stand-in beside it.
+// simulation controls of the SSSE32 stand-in beside it and a rig that forces
+// nothing until a test asks it to.
 #pragma once
 
 #include "jx.h"
 #include "plugin_library.h"
+#include "test_rig.h"
 
 #include <QStringList>
 
@@ -77,6 +79,8 @@ class MultiReader {
   const MultiReaderApi* operator->() const { return &m_api; }
   const Ssse32Sim& sim() const { return m_sim; }
 
+  // Forces results on the stand-in's entry points.
+  quorl::test::TestRig& rig() const { return *m_rig; }
   // Sets each key of the simulated reader; false when one is refused.
   bool script(std::initializer_list<std::pair<const char*, QByteArray>> settings) const;
   // The stand-in's call log, one "name(arguments)@thread id" per line.
@@ -89,4 +93,5 @@ class MultiReader {
   std::unique_ptr<quorl::test::PluginLibrary> m_plugin;
   MultiReaderApi m_api{};
   Ssse32Sim m_sim{};
+  std::unique_ptr<quorl::test::TestRig> m_rig = std::make_unique<quorl::test::TestRig>();
 };

@@ -23,13 +23,19 @@ using quorl::test::ScratchEnvironment;
 namespace {
 
 using Settings = QList<QPair<QByteArray, QByteArray>>;
-using EventList = QList<QPair<int, int>>;  // (event, sub); sub -1 for a card event
+using Failures = QList<QPair<QString, int>>;  // (entry point, the result forced on it)
+using EventList = QList<QPair<int, int>>;     // (event, sub); sub -1 for a card event
 
 bool apply(const MultiReader& reader, const Settings& settings) {
   bool accepted = true;
   for (const auto& setting : settings)
     accepted = accepted && reader.script({{setting.first.constData(), setting.second}});
   return accepted;
+}
+
+void forceResults(const MultiReader& reader, const Failures& failures) {
+  for (const auto& failure : failures)
+    reader.rig().fail(failure.first, failure.second);
 }
 
 // Starts the family with `recorder` as its callback's user value.
@@ -284,16 +290,15 @@ void TestCardReaderMultiCards::swipeWithoutTracksRaisesNoEvent() {
 }
 
 void TestCardReaderMultiCards::shenZhenTongRecordsStayBounded_data() {
-  QTest::addColumn<Settings>("failures");
+  QTest::addColumn<Failures>("failures");
   QTest::addColumn<bool>("eventExpected");
-  QTest::newRow("every read succeeds") << Settings{} << true;
-  QTest::newRow("balance read fails") << Settings{{"result.HD_ICC_GetSZTBalance", "-1"}} << true;
-  QTest::newRow("number and balance fail")
-      << Settings{{"result.HD_ICC_GetSZTBalance", "-1"}, {"result.HD_ICC_GetSZTNO", "-1"}} << false;
+  QTest::newRow("every read succeeds") << Failures{} << true;
+  QTest::newRow("balance read fails") << Failures{{"HD_ICC_GetSZTBalance", -1}} << true;
+  QTest::newRow("number and balance fail") << Failures{{"HD_ICC_GetSZTBalance", -1}, {"HD_ICC_GetSZTNO", -1}} << false;
 }
 
 void TestCardReaderMultiCards::shenZhenTongRecordsStayBounded() {
-  QFETCH(Settings, failures);
+  QFETCH(Failures, failures);
   QFETCH(bool, eventExpected);
   ScratchEnvironment scratch;
   MultiReader reader;
@@ -310,7 +315,7 @@ void TestCardReaderMultiCards::shenZhenTongRecordsStayBounded() {
                          {"szt.balance", "1250"},
                          {"szt.records", "200,010203040506,20190722103000;-50,0A0B0C0D0E0F,20200101000000;"
                                          "1,000000000001,20210101000000"}}));
-  QVERIFY(apply(reader, failures));
+  forceResults(reader, failures);
   CallbackRecorder recorder;
   QCOMPARE(startFamily(reader, "ShenZhenTongApi", &recorder), 0);
   QTRY_VERIFY(reader.sim().callCount("HD_ICC_GetSZTNO") > 5);  // several passes over a card left lying there
@@ -404,19 +409,23 @@ void TestCardReaderMultiCards::validToPiecesNeverCutACharacter() {
 
 void TestCardReaderMultiCards::readIdCardAnswersZeroOrMinusOne_data() {
   QTest::addColumn<Settings>("reading");
+  QTest::addColumn<Failures>("failures");
   QTest::addColumn<int>("result");
-  QTest::newRow("card read") << Settings{{"id.present", "1"}} << 0;
-  QTest::newRow("card read, positive vendor result") << Settings{{"id.present", "1"}, {"id.result", "1"}} << 0;
-  QTest::newRow("no card") << Settings{} << -1;
-  QTest::newRow("reader error") << Settings{{"result.PICC_Reader_ReadIDMsg", "-5"}} << -1;
+  QTest::newRow("card read") << Settings{{"id.present", "1"}} << Failures{} << 0;
+  QTest::newRow("card read, positive vendor result")
+      << Settings{{"id.present", "1"}, {"id.result", "1"}} << Failures{} << 0;
+  QTest::newRow("no card") << Settings{} << Failures{} << -1;
+  QTest::newRow("reader error") << Settings{} << Failures{{"PICC_Reader_ReadIDMsg", -5}} << -1;
 }
 
 void TestCardReaderMultiCards::readIdCardAnswersZeroOrMinusOne() {
   QFETCH(Settings, reading);
+  QFETCH(Failures, failures);
   QFETCH(int, result);
   ScratchEnvironment scratch;
   MultiReader reader;
   QVERIFY(apply(reader, reading));
+  forceResults(reader, failures);
   QCOMPARE(reader->InitIdCard(), 0);
   QCOMPARE(reader->ReadIdCard(), result);
   QCOMPARE(reader->GetIdCardData(1, nullptr), -1);  // the scripted card has no name

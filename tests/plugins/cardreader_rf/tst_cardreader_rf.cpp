@@ -77,10 +77,8 @@ class TestCardreaderRf : public quorl::test::StandinPluginTest {
   void removeCard(int kind) const {
     fixture().standin().entry<decltype(RF668Sim_SetCard)>("RF668Sim_SetCard")(kind, nullptr, -1);
   }
-  void forceResult(const char* function, int result) const {
-    fixture().standin().entry<decltype(RF668Sim_SetResult)>("RF668Sim_SetResult")(function, result);
-  }
-  int polls() const { return fixture().trace().count(kVendor, QStringLiteral("RF668_CpuCardColdReset")); }
+  void forceResult(const char* function, int result) const { fixture().rig().fail(function, result); }
+  int polls() const { return fixture().trace().count(QStringLiteral("RF668_CpuCardColdReset")); }
   // Lets the poll thread run `passes` more full passes over the four cards.
   bool waitForPasses(int passes) const {
     const int target = polls() + passes + 1;
@@ -104,7 +102,7 @@ void TestCardreaderRf::everyExportFailsWithoutAnInstance() {
   QCOMPARE(call("ReaderStop"), -1);
   for (const char* getter : {"ReaderGetCpuId", "ReaderGetCpuCreditCardNumber", "ReaderGetM1Id", "ReaderGetMemoryId"})
     QCOMPARE(get(getter, nullptr), -1);
-  QCOMPARE(fixture().trace().calls(kVendor), QStringList());
+  QCOMPARE(fixture().trace().calls(), QStringList());
 }
 
 void TestCardreaderRf::initFailsWithoutAUsableLibrary_data() {
@@ -118,20 +116,7 @@ void TestCardreaderRf::initFailsWithoutAUsableLibrary_data() {
 void TestCardreaderRf::initFailsWithoutAUsableLibrary() {
   QFETCH(QString, library);
   QFETCH(QString, logLine);
-  const QString copyPath = fixture().copyWithVendor(library);
-  QVERIFY(!copyPath.isEmpty());
-  PluginLibrary copy(copyPath);
-  QVERIFY2(copy.isLoaded(), qPrintable(copy.errorString()));
-
-  QCOMPARE(copy.entry<InitFn>("InitReader")(), -1);
-  QCOMPARE(copy.entry<InitFn>("DeinitReader")(), -1);
-  QCOMPARE(copy.entry<GetterFn>("ReaderGetM1Id")(nullptr), -1);
-  QVERIFY(fixture().scratch().pluginLogMessages().contains(logLine));
-
-  // The next Init tries again from scratch.
-  QVERIFY(fixture().restoreVendor());
-  QCOMPARE(copy.entry<InitFn>("InitReader")(), 0);
-  QCOMPARE(copy.entry<InitFn>("DeinitReader")(), 0);
+  checkNextInitRecovers(library, logLine, "InitReader", "ReaderGetM1Id");
 }
 
 void TestCardreaderRf::entryPointsNeverCalledMayBeMissing() {
@@ -168,10 +153,10 @@ void TestCardreaderRf::initFailsWhenTheReaderDoesNotOpen() {
   QCOMPARE(call("InitReader"), -1);
   QCOMPARE(call("DeinitReader"), -1);
   QCOMPARE(get("ReaderGetCpuId", nullptr), -1);
-  QCOMPARE(fixture().trace().calls(kVendor).size(), 1);  // the open, and nothing on a reader that is not there
+  QCOMPARE(fixture().trace().calls().size(), 1);  // the open, and nothing on a reader that is not there
   QVERIFY(!fixture().scratch().pluginLog().contains("Init reader Success"));
 
-  forceResult("RF668_OpenRU", 0);
+  fixture().rig().clear();
   QCOMPARE(call("InitReader"), 0);
   QVERIFY(fixture().scratch().pluginLog().contains("(JXRreaderImpl::Init) Init reader Success"));
 }
@@ -187,8 +172,8 @@ void TestCardreaderRf::useCountKeepsOneReaderOpen() {
   QCOMPARE(call("DeinitReader"), 0);
   QCOMPARE(call("DeinitReader"), -1);
   QCOMPARE(get("ReaderGetM1Id", nullptr), -1);
-  QCOMPARE(fixture().trace().count(kVendor, "RF668_OpenRU"), 1);
-  QCOMPARE(fixture().trace().count(kVendor, "RF668_CloseRU"), 1);
+  QCOMPARE(fixture().trace().count("RF668_OpenRU"), 1);
+  QCOMPARE(fixture().trace().count("RF668_CloseRU"), 1);
 }
 
 void TestCardreaderRf::reportsEachKindOfCard_data() {
@@ -309,9 +294,9 @@ void TestCardreaderRf::unreadableCardsAreNoCards() {
     setCard(kind, earlierCard);
     QVERIFY(events.waitForCount(1));
   }
-  setCard(kind, bytes);
   if (!failingCall.isEmpty())
     forceResult(failingCall, 6);
+  setCard(kind, bytes);
   QVERIFY(waitForPasses(2));
   QCOMPARE(events.count(), reported);
   QCOMPARE(get(getter.toLatin1(), nullptr), -1);
@@ -326,7 +311,7 @@ void TestCardreaderRf::aMemoryReadFailureKeepsTheStoredId() {
   forceResult("RF668_Sle4428Read", 6);
   QVERIFY(waitForPasses(2));
   QCOMPARE(text("ReaderGetMemoryId"), QStringLiteral("0A 0B 0C 0D 0E 0F"));
-  forceResult("RF668_Sle4428Read", 0);
+  fixture().rig().clear();
   removeCard(RF668SimMemory);  // the reset fails: the card is gone
   QVERIFY(waitForPasses(1));
   QCOMPARE(get("ReaderGetMemoryId", nullptr), -1);
@@ -348,7 +333,7 @@ void TestCardreaderRf::stopForgetsAllButTheContactCard() {
   QCOMPARE(get("ReaderGetMemoryId", nullptr), -1);
   // The poll ended by halting the cards and powering the contact card off.
   for (const char* entry : {"RF668_S50Halt", "RF668_TypeA_Halt", "RF668_CpuCardPowerOff"})
-    QCOMPARE(fixture().trace().count(kVendor, entry), 1);
+    QCOMPARE(fixture().trace().count(entry), 1);
 
   QCOMPARE(start(&events), 0);
   QVERIFY(events.waitForCount(7));
@@ -397,7 +382,7 @@ void TestCardreaderRf::noCallbackAfterStopOrDeinitReturns() {
   QCOMPARE(events.count(), 1);
   QCOMPARE(polls(), pollsAfterStop);
   if (stop == "DeinitReader") {
-    const QStringList calls = fixture().trace().calls(kVendor);
+    const QStringList calls = fixture().trace().calls();
     QVERIFY(calls.last().startsWith("RF668_CloseRU("));  // closed after the poll had ended
     QVERIFY(calls.indexOf(QRegularExpression("^RF668_CpuCardPowerOff.*")) < calls.size() - 1);
   }

@@ -25,32 +25,29 @@ class TestPluginExit : public QObject {
 // none: the QR scanner's worker reads its port, the barcode scanner has no worker.
 void TestPluginExit::exitWithoutDeinitIsClean_data() {
   QTest::addColumn<QString>("plugin");
-  QTest::addColumn<QString>("vendor");  // as the stand-in names itself in the trace
   QTest::addColumn<QString>("init");
   QTest::addColumn<QString>("start");
   QTest::addColumn<QString>("callback");
   struct Row {
     const char* plugin;
-    const char* vendor;
     const char* init;
     const char* start;
     const char* callback;
   };
   const Row rows[] = {
-      {"idcard_quorl", "sdtapi", "InitIdCard", "DiscernIdCard", "card"},
-      {"cardreader_rf", "libRF668_DLL.so", "InitReader", "ReaderStart", "reader"},
-      {"cardreader_multi", "SSSE32", "InitReader", "ReaderStart", "reader"},
-      {"magcard_reader", "libLib100.so", "InitMagneticCard", "MagneticCardReaderStart", "card"},
-      {"biokey_reader", "libZAZAPIt.so", "InitBiokey", "GetBiokeyTemplate", "card"},
+      {"idcard_quorl", "InitIdCard", "DiscernIdCard", "card"},
+      {"cardreader_rf", "InitReader", "ReaderStart", "reader"},
+      {"cardreader_multi", "InitReader", "ReaderStart", "reader"},
+      {"magcard_reader", "InitMagneticCard", "MagneticCardReaderStart", "card"},
+      {"biokey_reader", "InitBiokey", "GetBiokeyTemplate", "card"},
   };
   for (const Row& row : rows)
-    QTest::newRow(row.plugin) << QString(row.plugin) << QString(row.vendor) << QString(row.init) << QString(row.start)
+    QTest::newRow(row.plugin) << QString(row.plugin) << QString(row.init) << QString(row.start)
                               << QString(row.callback);
 }
 
 void TestPluginExit::exitWithoutDeinitIsClean() {
   QFETCH(QString, plugin);
-  QFETCH(QString, vendor);
   QFETCH(QString, init);
   QFETCH(QString, start);
   QFETCH(QString, callback);
@@ -62,8 +59,8 @@ void TestPluginExit::exitWithoutDeinitIsClean() {
   QVERIFY2(host.waitForReadyRead(10000), host.readAllStandardError().constData());
   QCOMPARE(host.readLine().trimmed(), QByteArray("started"));
   // The worker is busy with the vendor library when the host leaves.
-  const int callsBefore = m_trace.calls(vendor).size();
-  QTRY_VERIFY_WITH_TIMEOUT(m_trace.calls(vendor).size() >= callsBefore + 3, 10000);
+  const int callsBefore = m_trace.calls().size();
+  QTRY_VERIFY_WITH_TIMEOUT(m_trace.calls().size() >= callsBefore + 3, 10000);
   host.write("exit\n");
   host.closeWriteChannel();
   QVERIFY(host.waitForFinished(20000));

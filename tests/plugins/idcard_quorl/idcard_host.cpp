@@ -35,8 +35,6 @@ IdCardHost::IdCardHost()
   QUORL_TEST_BIND(m_reader, sdtSimAddPort);
   QUORL_TEST_BIND(m_reader, sdtSimPutCard);
   QUORL_TEST_BIND(m_reader, sdtSimTakeCard);
-  QUORL_TEST_BIND(m_reader, sdtSimSetStepResult);
-  QUORL_TEST_BIND(m_reader, sdtSimSetStepResultTimes);
   QUORL_TEST_BIND(m_reader, sdtSimHoldStep);
   QUORL_TEST_BIND(m_reader, sdtSimWaitHeld);
   QUORL_TEST_BIND(m_reader, sdtSimReleaseStep);

@@ -1,6 +1,6 @@
 // The ID card plug-in loaded as a host loads it, with the simulation controls of
 // its reader, photo decoder and sound output reached through the same library
-// files that the plug-in uses.
+// files that the plug-in uses, and the rig that forces the reader's results.
 #pragma once
 
 #include <QString>
@@ -9,6 +9,7 @@
 #include "id_card_api.h"
 #include "plugin_library.h"
 #include "sdtapi_sim.h"
+#include "test_rig.h"
 #include "winmm_sim.h"
 #include "wltrs_sim.h"
 
@@ -42,8 +43,6 @@ class IdCardHost {
   decltype(&::sdtSimAddPort) sdtSimAddPort = nullptr;
   decltype(&::sdtSimPutCard) sdtSimPutCard = nullptr;
   decltype(&::sdtSimTakeCard) sdtSimTakeCard = nullptr;
-  decltype(&::sdtSimSetStepResult) sdtSimSetStepResult = nullptr;
-  decltype(&::sdtSimSetStepResultTimes) sdtSimSetStepResultTimes = nullptr;
   decltype(&::sdtSimHoldStep) sdtSimHoldStep = nullptr;
   decltype(&::sdtSimWaitHeld) sdtSimWaitHeld = nullptr;
   decltype(&::sdtSimReleaseStep) sdtSimReleaseStep = nullptr;
@@ -58,6 +57,9 @@ class IdCardHost {
   decltype(&::winmmSimClear) winmmSimClear = nullptr;
   decltype(&::winmmSimPlayCount) winmmSimPlayCount = nullptr;
   decltype(&::winmmSimLastSound) winmmSimLastSound = nullptr;
+
+  // Forces the status of a reader step ("SDT_ClosePort", ...).
+  quorl::test::TestRig rig;
 
   // Lays `text`, `photo` and `fingerprint` on the simulated reader as one card.
   void putCard(const QByteArray& text, const QByteArray& photo, const QByteArray& fingerprint);

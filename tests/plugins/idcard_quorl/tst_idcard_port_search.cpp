@@ -63,6 +63,7 @@ class TestIdCardPortSearch : public QObject {
 void TestIdCardPortSearch::init() {
   m_env = std::make_unique<ScratchEnvironment>();
   m_host.sdtSimClear();
+  m_host.rig.clear();
 }
 
 void TestIdCardPortSearch::cleanup() {
@@ -156,7 +157,7 @@ void TestIdCardPortSearch::searchFindsTheReader() {
   for (int port : failingSamPorts)
     m_host.sdtSimAddPort(port, kSamSelfTestFailed);
   if (firstOpenFails)
-    m_host.sdtSimSetStepResultTimes("SDT_OpenPort", 0x01, 1);
+    m_host.rig.fail("SDT_OpenPort", 0x01, 1);
   const ino_t inodeBefore = inodeOf(libIni());
 
   QCOMPARE(m_host.InitIdCard(), initResult);

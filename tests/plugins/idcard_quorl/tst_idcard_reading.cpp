@@ -85,6 +85,7 @@ class TestIdCardReading : public QObject {
 void TestIdCardReading::init() {
   m_env = std::make_unique<ScratchEnvironment>();
   m_host.sdtSimClear();
+  m_host.rig.clear();
   m_host.wltSimClear();
   m_host.winmmSimClear();
   m_host.sdtSimAddPort(1001, 0x90);
@@ -460,7 +461,7 @@ void TestIdCardReading::readerErrors() {
   QFETCH(int, status);
   QFETCH(QString, logLine);
   m_host.putCard(residentCard(), photoFile(), fingerprintData(11, 12));
-  m_host.sdtSimSetStepResult(step.constData(), status);
+  m_host.rig.fail(step, status);
   QCOMPARE(m_host.ReadIdCard(), -1);
   QCOMPARE(m_host.sdtSimOpenPortCount(), 0);
   QCOMPARE(m_host.winmmSimPlayCount(), 0);
@@ -473,7 +474,7 @@ void TestIdCardReading::readerErrors() {
 
 void TestIdCardReading::goodReadSurvivesAFailedClose() {
   m_host.putCard(residentCard(), photoFile(), fingerprintData(11, 12));
-  m_host.sdtSimSetStepResultTimes("SDT_ClosePort", 0x01, 1);
+  m_host.rig.fail("SDT_ClosePort", 0x01, 1);
   QCOMPARE(m_host.ReadIdCard(), 0);
   QCOMPARE(m_host.field(8), QStringLiteral("11010119850705001X"));
   QCOMPARE(m_host.winmmSimPlayCount(), 1);

@@ -17,7 +17,6 @@
 
 using namespace quorl::plugin;
 using quorl::test::CallbackRecorder;
-using quorl::test::PluginLibrary;
 
 namespace {
 
@@ -84,7 +83,7 @@ class TestMagcardReader : public quorl::test::StandinPluginTest {
     fixture().standin().entry<decltype(Lib100Sim_Swipe)>("Lib100Sim_Swipe")(text);
   }
   int pending() const { return fixture().standin().entry<decltype(Lib100Sim_Pending)>("Lib100Sim_Pending")(); }
-  int polls() const { return fixture().trace().count(kVendor, QStringLiteral("getPlainData")); }
+  int polls() const { return fixture().trace().count(QStringLiteral("getPlainData")); }
   // Waits until every swipe was fetched and one more poll has passed.
   bool waitUntilFetched() const {
     if (!QTest::qWaitFor([&] { return pending() == 0; }, 10000))
@@ -114,7 +113,7 @@ void TestMagcardReader::everyExportFailsWithoutAnInstance() {
   QCOMPARE(call("MagneticCardReaderStop"), -1);
   QCOMPARE(getData(0, nullptr), -1);
   QCOMPARE(getNumber(nullptr), -1);
-  QCOMPARE(fixture().trace().calls(kVendor), QStringList());
+  QCOMPARE(fixture().trace().calls(), QStringList());
 }
 
 void TestMagcardReader::initFailsWithoutAUsableLibrary_data() {
@@ -130,30 +129,16 @@ void TestMagcardReader::initFailsWithoutAUsableLibrary_data() {
 void TestMagcardReader::initFailsWithoutAUsableLibrary() {
   QFETCH(QString, library);
   QFETCH(QString, logLine);
-  const QString copyPath = fixture().copyWithVendor(library);
-  QVERIFY(!copyPath.isEmpty());
-  PluginLibrary copy(copyPath);
-  QVERIFY2(copy.isLoaded(), qPrintable(copy.errorString()));
-
-  QCOMPARE(copy.entry<InitFn>("InitMagneticCard")(), -1);
-  QCOMPARE(copy.entry<InitFn>("DeinitMagneticCard")(), -1);
-  QCOMPARE(copy.entry<GetNumberFn>("MagneticCardGetNumber")(nullptr), -1);
-  QVERIFY2(fixture().scratch().pluginLogMessages().contains(logLine),
-           qPrintable(fixture().scratch().pluginLogMessages().join('\n')));
-
-  // The next Init tries again from scratch.
-  QVERIFY(fixture().restoreVendor());
-  QCOMPARE(copy.entry<InitFn>("InitMagneticCard")(), 0);
-  QCOMPARE(copy.entry<InitFn>("DeinitMagneticCard")(), 0);
+  checkNextInitRecovers(library, logLine, "InitMagneticCard", "MagneticCardGetNumber");
 }
 
 void TestMagcardReader::initFailsWhenTheOutputStaysOn() {
-  fixture().standin().entry<decltype(Lib100Sim_SetResult)>("Lib100Sim_SetResult")("setOutputOff", 3);
+  fixture().rig().fail("setOutputOff", 3);
   QCOMPARE(call("InitMagneticCard"), -1);
   QCOMPARE(call("DeinitMagneticCard"), -1);
   QVERIFY(fixture().scratch().pluginLogMessages().contains(
       "[2] (JXRMagneticCardImpl::InitMagneticCard) setOutputOff failed"));
-  QCOMPARE(fixture().trace().calls(kVendor), QStringList({"setOutputOff() = 3"}));
+  QCOMPARE(fixture().trace().calls(), QStringList({"setOutputOff() = 3"}));
 }
 
 void TestMagcardReader::useCountKeepsOneReader() {
@@ -167,7 +152,7 @@ void TestMagcardReader::useCountKeepsOneReader() {
   QCOMPARE(call("DeinitMagneticCard"), 0);
   QCOMPARE(call("DeinitMagneticCard"), -1);
   QCOMPARE(getData(1, nullptr), -1);
-  QCOMPARE(fixture().trace().count(kVendor, "setOutputOff"), 1);
+  QCOMPARE(fixture().trace().count("setOutputOff"), 1);
   QVERIFY(fixture().scratch().pluginLogMessages().contains(
       "[4] (JXRMagneticCardImpl::InitMagneticCard) Init MagneticCard Success"));
 }

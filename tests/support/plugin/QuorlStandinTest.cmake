@@ -4,7 +4,7 @@
 #   include(${CMAKE_SOURCE_DIR}/tests/support/plugin/QuorlStandinTest.cmake)
 #   quorl_add_standin_plugin_test(PLUGIN cardreader_rf VENDOR RF668_DLL STUB rf668_without_power_off)
 include_guard(GLOBAL)
-include(${CMAKE_SOURCE_DIR}/plugins/common/QuorlPlugin.cmake)
+include(${CMAKE_SOURCE_DIR}/platform/vendor/common/QuorlVendorStandin.cmake)
 
 # quorl_add_standin_plugin_test(PLUGIN plugin VENDOR stand-in target STUB name [LIBS ...])
 # tst_<plugin> from tst_<plugin>.cpp, with the stand-in's headers and the
@@ -13,18 +13,18 @@ include(${CMAKE_SOURCE_DIR}/plugins/common/QuorlPlugin.cmake)
 # something, built against the same headers.
 function(quorl_add_standin_plugin_test)
   cmake_parse_arguments(S "" "PLUGIN;VENDOR;STUB" "LIBS" ${ARGN})
-  set(headers $<TARGET_PROPERTY:${S_VENDOR},INTERFACE_INCLUDE_DIRECTORIES>)
   quorl_add_vendor_standin(NAME ${S_STUB} PLUGIN ${S_PLUGIN}
     SOURCES ${S_STUB}.cpp
     OUTPUT_DIRECTORY ${QUORL_TEST_BIN_DIR}/stubs)
-  target_include_directories(${S_STUB} PRIVATE ${headers})
+  target_link_libraries(${S_STUB} PRIVATE ${S_VENDOR}_headers)
 
   set(test tst_${S_PLUGIN})
   quorl_add_qtest(NAME ${test}
     SOURCES ${test}.cpp
     LIBS quorl_plugin_testsupport ${S_LIBS}
     ENVIRONMENT QUORL_TRACE=${CMAKE_CURRENT_BINARY_DIR}/${test}.trace)
-  target_include_directories(${test} PRIVATE ${headers} ${CMAKE_SOURCE_DIR}/plugins/common)
+  target_link_libraries(${test} PRIVATE ${S_VENDOR}_headers)
+  target_include_directories(${test} PRIVATE ${CMAKE_SOURCE_DIR}/plugins/common)
   target_compile_definitions(${test} PRIVATE QUORL_TEST_BIN_DIR="${QUORL_TEST_BIN_DIR}")
   add_dependencies(${test} ${S_PLUGIN} ${S_VENDOR} ${S_STUB})
 endfunction()

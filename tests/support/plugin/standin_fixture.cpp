@@ -23,6 +23,7 @@ void StandinFixture::unload() {
 void StandinFixture::startTest() {
   m_scratch = std::make_unique<ScratchEnvironment>();
   standin().entry<void()>(m_resetEntry.constData())();
+  m_rig->clear();
   m_trace.clear();
 }
 

@@ -1,12 +1,13 @@
 // What the tests of a plug-in over its vendor stand-in share: the plug-in and
 // stand-in loaded once for the program, and for each test a scratch home, a
-// stand-in back at its start and an empty call trace. The test slots call it
+// stand-in back at its start, a rig that forces nothing and an empty call trace. The test slots call it
 // and keep their checks.
 #pragma once
 
 #include "plugin_library.h"
 #include "plugin_with_standin.h"
 #include "scratch_environment.h"
+#include "test_rig.h"
 #include "vendor_trace.h"
 
 #include <QByteArray>
@@ -28,7 +29,7 @@ class StandinFixture {
   // For cleanupTestCase: the plug-in, then the stand-in, which then traces the handles left open.
   void unload();
 
-  // For init: a new scratch home, the stand-in reset, the trace emptied.
+  // For init: a new scratch home, the stand-in reset, no failure in the rig, the trace emptied.
   void startTest();
   // For cleanup: ends every Init still counted.
   void deinitAll() const;
@@ -39,6 +40,9 @@ class StandinFixture {
   const PluginLibrary& standin() const { return m_loaded->standin(); }
   const ScratchEnvironment& scratch() const { return *m_scratch; }
   const VendorTrace& trace() const { return m_trace; }
+  // Forces results on the stand-in's entry points.
+  TestRig& rig() const { return *m_rig; }
+  const char* deinitEntry() const { return m_deinitEntry.constData(); }
 
   // A copy of the plug-in alone in the scratch home's "plugin" folder, with
   // `vendorSource` beside it as its vendor library (none when empty): the
@@ -56,6 +60,7 @@ class StandinFixture {
   QByteArray m_deinitEntry;
   std::unique_ptr<PluginWithStandin> m_loaded;
   std::unique_ptr<ScratchEnvironment> m_scratch;
+  std::unique_ptr<TestRig> m_rig = std::make_unique<TestRig>();
   VendorTrace m_trace;
 };
 

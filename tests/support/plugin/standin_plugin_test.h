@@ -30,6 +30,13 @@ class StandinPluginTest : public QObject {
   // After each test, once the Inits are ended and the trace is checked.
   virtual void checkAfterTest() { }
 
+  // A copy of the plug-in with `vendorSource` beside it as its vendor library
+  // (none when empty): `initEntry` fails and logs `logLine`, and the deinit
+  // entry and `getterEntry` (an int(char*) export) find no instance. With the
+  // plug-in's own library back beside the copy, the next Init works.
+  void checkNextInitRecovers(const QString& vendorSource, const QString& logLine, const char* initEntry,
+                             const char* getterEntry) const;
+
   // What a text getter copies into a buffer filled with 'x' (so that a missing
   // terminator shows); a null text when the getter gives -1.
   template <class Getter>

@@ -4,6 +4,18 @@
 
 namespace quorl::test {
 
+namespace {
+
+const QString kErrorTag = QStringLiteral("ERROR ");
+
+// Lines the rig and the libraries write of their own accord, not for a call.
+bool isCall(const QString& entry) {
+  return !entry.startsWith(kErrorTag) && !entry.startsWith(QLatin1String("rig: ")) &&
+         !entry.startsWith(QLatin1String("callback "));
+}
+
+}  // namespace
+
 VendorTrace::VendorTrace() : m_path(QString::fromLocal8Bit(qgetenv("QUORL_TRACE"))) { }
 
 void VendorTrace::clear() const {
@@ -12,39 +24,40 @@ void VendorTrace::clear() const {
     file.close();
 }
 
-QStringList VendorTrace::lines() const {
+QStringList VendorTrace::entries() const {
   QFile file(m_path);
   if (!file.open(QIODevice::ReadOnly))
     return {};
-  return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
-}
-
-QStringList VendorTrace::calls(const QString& library) const {
-  const QString prefix = library + ' ';
   QStringList result;
-  for (const QString& line : lines())
-    if (line.startsWith(prefix) && !line.startsWith(prefix + "ERROR "))
-      result << line.mid(prefix.size());
+  // "hh:mm:ss.zzz t<thread> <entry>"
+  for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts))
+    result << line.section(' ', 2);
   return result;
 }
 
-QStringList VendorTrace::calls(const QString& library, const QString& function) const {
+QStringList VendorTrace::calls() const {
   QStringList result;
-  for (const QString& call : calls(library))
+  for (const QString& entry : entries())
+    if (isCall(entry))
+      result << entry;
+  return result;
+}
+
+QStringList VendorTrace::calls(const QString& function) const {
+  QStringList result;
+  for (const QString& call : calls())
     if (call.startsWith(function + '('))
       result << call;
   return result;
 }
 
-int VendorTrace::count(const QString& library, const QString& function) const {
-  return calls(library, function).size();
-}
+int VendorTrace::count(const QString& function) const { return calls(function).size(); }
 
 QStringList VendorTrace::errors() const {
   QStringList result;
-  for (const QString& line : lines())
-    if (line.section(' ', 1, 1) == QLatin1String("ERROR"))
-      result << line;
+  for (const QString& entry : entries())
+    if (entry.startsWith(kErrorTag))
+      result << entry;
   return result;
 }
 

@@ -1,6 +1,7 @@
-// The call trace that the vendor stand-ins append to the file named by
-// QUORL_TRACE: one line per call, "<library> <function>(<arguments>) = <result> ...",
-// and "<library> ERROR <text>" for a handle misused or left open.
+// The call trace that the stand-ins append to the file named by QUORL_TRACE,
+// in the rig's format (platform/README.md): "<time> t<thread> <call>" with the
+// call "<function>(<arguments>) = <result> ...", and "ERROR <what>: <detail>"
+// for a handle misused or left open.
 #pragma once
 
 #include <QString>
@@ -15,16 +16,17 @@ class VendorTrace {
 
   bool isValid() const { return !m_path.isEmpty(); }
   void clear() const;
-  // Every call line of `library` ("libRF668_DLL.so"), without the library name.
-  QStringList calls(const QString& library) const;
+  // Every call line, without time and thread.
+  QStringList calls() const;
   // The call lines of one entry point.
-  QStringList calls(const QString& library, const QString& function) const;
-  int count(const QString& library, const QString& function) const;
-  // Error lines of every stand-in.
+  QStringList calls(const QString& function) const;
+  int count(const QString& function) const;
+  // Error lines, without time and thread.
   QStringList errors() const;
 
  private:
-  QStringList lines() const;
+  // Every line without time and thread.
+  QStringList entries() const;
 
   QString m_path;
 };

@@ -34,8 +34,11 @@ public:
     std::shared_ptr<Object> release(uintptr_t handle, const char *kind, const char *function);
     // "video#7", "null" or "unknown#0x…".
     std::string describe(uintptr_t handle) const;
-    // "alive at shutdown" lines for live handles not reported yet.
-    void reportAlive();
+    // "alive at shutdown" lines for live handles not reported yet; only those of `kind` when given
+    // (a library unloaded before the process ends).
+    void reportAlive(const char *kind = nullptr);
+    // Live handles of that kind.
+    int liveCount(const char *kind) const;
 
 private:
     struct Entry

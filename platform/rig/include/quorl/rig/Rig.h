@@ -199,6 +199,8 @@ struct FailureSwitch
 {
     bool always = false;
     QVector<int> cameras;
+    std::optional<int> result;  // what a vendor reader library answers; none: its usual failure
+    int calls = -1;             // only the first this many calls after the rig was read; -1: every call
 };
 
 struct RigState

@@ -1,0 +1,44 @@
+#include "test_rig.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+
+namespace quorl::test {
+
+namespace {
+
+// Taken when the program loads, before any test points TMPDIR elsewhere.
+const QString kStartTempFolder = QDir::tempPath();
+
+}  // namespace
+
+TestRig::TestRig() : m_folder(kStartTempFolder + QStringLiteral("/quorl-rig-XXXXXX")) { qunsetenv("QUORL_RIG"); }
+
+TestRig::~TestRig() { qunsetenv("QUORL_RIG"); }
+
+void TestRig::fail(const QString& function, int result, int calls) {
+  QJsonObject entry{{QStringLiteral("result"), result}};
+  if (calls >= 0)
+    entry.insert(QStringLiteral("calls"), calls);
+  m_failures.insert(function, entry);
+  write();
+}
+
+void TestRig::clear() {
+  m_failures = {};
+  qunsetenv("QUORL_RIG");
+}
+
+void TestRig::write() {
+  // A new name each time: a change of QUORL_RIG is seen at once.
+  const QString path = m_folder.filePath(QStringLiteral("rig-%1.json").arg(++m_version));
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly))
+    qFatal("cannot write the rig file %s", qPrintable(path));
+  file.write(QJsonDocument(QJsonObject{{QStringLiteral("fail"), m_failures}}).toJson());
+  file.close();
+  qputenv("QUORL_RIG", QFile::encodeName(path));
+}
+
+}  // namespace quorl::test

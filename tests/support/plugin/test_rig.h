@@ -1,0 +1,37 @@
+// The rig of a plug-in test: while the object lives, QUORL_RIG names a file of
+// its own temporary folder, so that a test forces results on vendor entry
+// points through the rig's "fail" entries (platform/README.md). Each change
+// writes a new file, which the stand-ins read at their next call. The folder
+// lies in the temporary folder the test program started with, never in the
+// scratch $TMPDIR of a test, whose entries tests count.
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace quorl::test {
+
+class TestRig {
+ public:
+  TestRig();
+  ~TestRig();
+  TestRig(const TestRig&) = delete;
+  TestRig& operator=(const TestRig&) = delete;
+
+  // Calls of `function` answer `result` without doing their work: every call,
+  // or only the first `calls` after this change (which starts the count of
+  // every limited switch afresh).
+  void fail(const QString& function, int result, int calls = -1);
+  // Every entry point works again.
+  void clear();
+
+ private:
+  void write();
+
+  QTemporaryDir m_folder;
+  QJsonObject m_failures;
+  int m_version = 0;
+};
+
+}  // namespace quorl::test
