@@ -2,12 +2,12 @@
 
 #include "filebase64.h"
 #include "platformpaths.h"
+#include "regularfile.h"
 
 #include "PdfQuire.h"
 
 #include <QDate>
 #include <QDir>
-#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QTime>
@@ -62,7 +62,7 @@ void blendPDFThread::run()
         QMutexLocker listHeld(&pdfLibraryList);
         for (const QString &image : qAsConst(imagePaths)) {
             const QString native = QDir::toNativeSeparators(image);
-            if (QFileInfo::exists(native))
+            if (isRegularFile(native))
                 AddFile(native.toUtf8().constData());
         }
         created = running && CreatePDF(path.toUtf8().constData()) != 0;

@@ -5,6 +5,7 @@
 #include "pairargument.h"
 #include "photonaming.h"
 #include "quorl_socket.h"
+#include "regularfile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -160,7 +161,8 @@ HandlerEnd quorl_socket::imageBlend(const Request &)
 HandlerEnd quorl_socket::liftSizeBlend(const Request &request)
 {
     const QString sourcePath = QDir::toNativeSeparators(request.type2);
-    const OwnedImage image(QuorlGlobal_CreateImageFromFile(libraryText(sourcePath), 0));
+    const OwnedImage image(isSafeToOpen(sourcePath) ? QuorlGlobal_CreateImageFromFile(libraryText(sourcePath), 0)
+                                                    : nullptr);
     if (!image)
         return HandlerEnd::Finished;
     const QPoint at =

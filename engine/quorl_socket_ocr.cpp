@@ -2,6 +2,7 @@
 #include "enginelog.h"
 #include "librarytext.h"
 #include "quorl_socket.h"
+#include "regularfile.h"
 #include "vorlixlibrary.h"
 
 #include "Vorlix.h"
@@ -124,7 +125,7 @@ HandlerEnd quorl_socket::recogniseImageFile(const Request &request)
         emit s_sendPrintInfo(QStringLiteral("VLBaseOCRD_initFail"));
         return HandlerEnd::Finished;
     }
-    char16_t *text = ocrResult(libraryText(request.type2));
+    char16_t *text = isSafeToOpen(request.type2) ? ocrResult(libraryText(request.type2)) : nullptr;
     const QString recognised = libraryString(text);
     emit s_sendPrintInfo(recognised.isEmpty() ? QStringLiteral("VLBaseOCRD_fail")
                                               : QStringLiteral("VLBaseOCR_success:") + recognised);
@@ -140,7 +141,7 @@ HandlerEnd quorl_socket::discernOcrTemplate(const Request &request)
 {
     const QString path = QDir::toNativeSeparators(request.type2);
     QuorlGlobal_InitTemplOcr();
-    QuorlTempl templ = QuorlGlobal_CreateTemplFromFile(libraryText(path), 0);
+    QuorlTempl templ = isSafeToOpen(path) ? QuorlGlobal_CreateTemplFromFile(libraryText(path), 0) : nullptr;
     if (!priVideo) {
         if (templ)
             QuorlTempl_Release(templ);

@@ -1,5 +1,6 @@
 #include "librarytext.h"
 #include "quorl_socket.h"
+#include "regularfile.h"
 
 #include <QDir>
 #include <QSize>
@@ -84,6 +85,11 @@ HandlerEnd quorl_socket::startRecording(const Request &request)
     int audioDevice = request.type3.toInt();
 
     const QString path = QDir::toNativeSeparators(request.type2);
+    // The library writes the file in place: a FIFO or a device there would block it.
+    if (!isSafeToOpen(path)) {
+        emit s_sendPrintInfo(slot.replyTag + QStringLiteral("setVideoCapFail"));
+        return HandlerEnd::ReturnedEarly;
+    }
     // The library takes either separator.
     const QString folder = QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')).section(QLatin1Char('/'), 0, -2);
     if (!folder.isEmpty())
@@ -126,6 +132,10 @@ HandlerEnd quorl_socket::doubleRecording(const Request &request)
 {
     if (!priVideo || !subVideo)
         return HandlerEnd::ReturnedEarly;
+    if (!isSafeToOpen(request.type2)) {
+        emit s_sendPrintInfo(QStringLiteral("priRecord_setVideoCapFail"));
+        return HandlerEnd::ReturnedEarly;
+    }
     int audioDevice = request.type3.toInt();
     const int mode = recordingMode(request.type4);
 
