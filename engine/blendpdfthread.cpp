@@ -1,6 +1,9 @@
 #include "blendpdfthread.h"
 
+#include "enginelog.h"
 #include "filebase64.h"
+#include "logsafety.h"
+#include "photonaming.h"
 #include "platformpaths.h"
 #include "regularfile.h"
 
@@ -53,6 +56,11 @@ void blendPDFThread::run()
 {
     if (!running || imagePaths.isEmpty())
         return;
+    if (const QString fault = fileNameFault(pdfName); !fault.isEmpty()) {
+        ENGINE_LOG << "the PDF name" << logSafeText(pdfName) << "names no file:" << fault;
+        emit signal_sendpdfFilePath(QStringLiteral("composePDF_failed!"));
+        return;
+    }
     const QString folder = pdfFolder.isEmpty() ? defaultPdfFolder() : pdfFolder;
     // A folder that cannot be made shows as the PDF library's failure to write there.
     QDir().mkpath(folder);

@@ -99,8 +99,9 @@ HandlerEnd quorl_socket::Composition::composeTwo(QSize canvasSize, QuorlImage se
 void quorl_socket::Composition::sendAndSave(QuorlImage canvas) const
 {
     emit engine.s_sendPriPhotoData(imageBase64(canvas, 0));
-    const QString path = photoPath(takePhotoBaseName());
-    if (QuorlImage_Save(canvas, libraryText(path), 0))
+    const std::optional<QString> baseName = takePhotoBaseName();
+    const QString path = baseName ? photoPath(*baseName) : QString();
+    if (baseName && QuorlImage_Save(canvas, libraryText(path), 0))
         emit engine.s_sendPrintInfo(QStringLiteral("savePhoto_success:") + path);
     else
         emit engine.s_sendPrintInfo(QStringLiteral("savePhoto_fail!"));

@@ -1,6 +1,7 @@
 #include "configvalues.h"
 #include "enginelog.h"
 #include "librarytext.h"
+#include "photonaming.h"
 #include "quorl_socket.h"
 #include "regularfile.h"
 #include "vorlixlibrary.h"
@@ -99,11 +100,11 @@ void quorl_socket::Ocr::answerText() const
     emit engine.s_sendPrintInfo(QStringLiteral("ocrReadContent:") + libraryString(text));
     const QString folder = configValue(g_savePath) + QStringLiteral("/pdf");
     QDir().mkpath(folder);
-    const QString name = takeSaveName();
-    const QString file = QDir::toNativeSeparators(
-        folder + QLatin1Char('/') + (name.isEmpty() ? QStringLiteral("pdfFile") : name) + QStringLiteral(".pdf"));
-    if (!QuorlGlobal_SaveOcr(libraryText(file), 0))
-        ENGINE_LOG << "OCR PDF not written:" << file;
+    if (const std::optional<QString> name = takeFileBaseName(QStringLiteral("pdfFile"))) {
+        const QString file = QDir::toNativeSeparators(folder + QLatin1Char('/') + *name + QStringLiteral(".pdf"));
+        if (!QuorlGlobal_SaveOcr(libraryText(file), 0))
+            ENGINE_LOG << "OCR PDF not written:" << file;
+    }
     QuorlGlobal_DestroyString(text);
 }
 
