@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 // A name from the page (the pending file name, a PDF's name) is a file name in the save
 // folder, never a path: one with a separator, "." or ".." alone, or a control character
 // names no file. Every save that would use it fails as that save fails, the log says why,
@@ -21,7 +23,7 @@ private slots:
 
 namespace {
 
-enum class Saver { Still, Composition, Fingerprint, IdPhoto, OcrPdf, NamedPdf };
+enum class Saver { Still, Composition, Fingerprint, FingerprintData, IdPhoto, OcrPdf, NamedPdf };
 
 const QStringList noFileNames{
     "../../../x", "..", ".", "sub/x", "sub\\x", "two\nlines", "tab\tx", "del\x7f", QStringLiteral("next\u0085line")};
@@ -82,11 +84,17 @@ public:
         m_saveFolder = saveFolder;
     }
 
-    bool open(const QString &pdfImage)
+    // The page, with a still taken; for the fingerprint data, a feature and a template too.
+    bool open(Saver saver, const QString &pdfImage)
     {
         m_pdfImage = pdfImage;
         page = openLoadedPage(rig, "two");
-        return page && !takeStill(*page, "primaryDev_").isNull();
+        if (!page || takeStill(*page, "primaryDev_").isNull())
+            return false;
+        if (saver != Saver::FingerprintData)
+            return true;
+        return capture("GetBiokeyFeature", "BiokeyFeatureBase64:")
+               && capture("GetBiokeyTemplate", "BiokeyTemplateBase64:");
     }
 
     // One save under the name; the replies it brought, shortened.
@@ -99,6 +107,8 @@ public:
             return act("savePhotoPriDev", 0);
         case Saver::Composition:
             return act("imageBothBlend", 0);
+        case Saver::FingerprintData:
+            return act("BiokeyVerify", 0);
         case Saver::IdPhoto:
             return act("singleReadIDCard2", 0);
         case Saver::Fingerprint:
@@ -126,6 +136,20 @@ public:
     std::unique_ptr<PageClient> page;
 
 private:
+    // Starts the capture and lays a new finger on the reader; true once its image came.
+    bool capture(const QString &action, const QString &imageTag)
+    {
+        page->clearSignals();
+        if (!page->call("get_actionType", {action}))
+            return false;
+        rig.write(stillCameras(), counterRig(++m_finger));
+        return page->waitFor([&] {
+            const QStringList got = replies(*page);
+            return std::any_of(got.cbegin(), got.cend(),
+                               [&](const QString &reply) { return reply.startsWith(imageTag); });
+        });
+    }
+
     // The action's replies, waiting for `later` more that come from another thread.
     QStringList act(const QString &action, int later)
     {
@@ -149,24 +173,27 @@ Q_DECLARE_METATYPE(Saver)
 void FileNamesTest::namesThatAreNoFileNames_data()
 {
     QTest::addColumn<Saver>("saver");
-    QTest::addColumn<QStringList>("failed");  // the replies of a save that failed
-    QTest::addColumn<QString>("okFile");      // what the name "ok" names, in the save folder
+    QTest::addColumn<QStringList>("failed");   // the replies of a save that failed
+    QTest::addColumn<QStringList>("okFiles");  // what the name "ok" names, in the save folder
 
-    QTest::newRow("still") << Saver::Still << QStringList{"savePhoto_fail!"} << "ok.jpg";
-    QTest::newRow("composition") << Saver::Composition << QStringList{"savePhoto_fail!"} << "ok.jpg";
+    QTest::newRow("still") << Saver::Still << QStringList{"savePhoto_fail!"} << QStringList{"ok.jpg"};
+    QTest::newRow("composition") << Saver::Composition << QStringList{"savePhoto_fail!"} << QStringList{"ok.jpg"};
     QTest::newRow("fingerprint image") << Saver::Fingerprint
                                        << QStringList{"GetBiokeyFeature_success!", "BiokeyFeatureBase64:"}
-                                       << "okImg1.jpg";
-    QTest::newRow("ID photo") << Saver::IdPhoto << QStringList{"IDcardInfo:"} << "ok.jpg";
-    QTest::newRow("OCR PDF") << Saver::OcrPdf << QStringList{"ocrReadContent:"} << "pdf/ok.pdf";
-    QTest::newRow("composed PDF") << Saver::NamedPdf << QStringList{"composePDF_failed!"} << "ok.pdf";
+                                       << QStringList{"okImg1.jpg"};
+    // The reply names no file: a match is told whether its data were written or not.
+    QTest::newRow("fingerprint data") << Saver::FingerprintData << QStringList{"BiokeyVerify_success:60"}
+                                      << QStringList{"okFea.dat", "okTem.dat"};
+    QTest::newRow("ID photo") << Saver::IdPhoto << QStringList{"IDcardInfo:"} << QStringList{"ok.jpg"};
+    QTest::newRow("OCR PDF") << Saver::OcrPdf << QStringList{"ocrReadContent:"} << QStringList{"pdf/ok.pdf"};
+    QTest::newRow("composed PDF") << Saver::NamedPdf << QStringList{"composePDF_failed!"} << QStringList{"ok.pdf"};
 }
 
 void FileNamesTest::namesThatAreNoFileNames()
 {
     QFETCH(Saver, saver);
     QFETCH(QStringList, failed);
-    QFETCH(QString, okFile);
+    QFETCH(QStringList, okFiles);
 
     QTemporaryDir scratch;
     QTemporaryDir inputs;
@@ -179,14 +206,20 @@ void FileNamesTest::namesThatAreNoFileNames()
     QVERIFY(image.save(inputs.path() + "/page.png"));
 
     Counter counter(saveFolder);
-    QVERIFY(counter.open(inputs.path() + "/page.png"));
+    QVERIFY(counter.open(saver, inputs.path() + "/page.png"));
+    // What the preparing captures wrote under their default names.
+    const QStringList before = filesBelow(scratch.path());
     for (const QString &name : noFileNames) {
         QCOMPARE(counter.saveUnder(saver, name), failed);
-        QVERIFY2(filesBelow(scratch.path()).isEmpty(),
-                 qPrintable(QStringLiteral("%1 wrote %2").arg(name, filesBelow(scratch.path()).join(", "))));
+        QVERIFY2(filesBelow(scratch.path()) == before,
+                 qPrintable(QStringLiteral("%1 left %2").arg(name, filesBelow(scratch.path()).join(", "))));
     }
     counter.saveUnder(saver, "ok");
-    QTRY_COMPARE(filesBelow(scratch.path()), QStringList{"a/b/c/" + okFile});
+    QStringList expected = before;
+    for (const QString &file : okFiles)
+        expected << "a/b/c/" + file;
+    expected.sort();
+    QTRY_COMPARE(filesBelow(scratch.path()), expected);
 
     QVERIFY(counter.rig.stop());
     QCOMPARE(counter.rig.traceErrors(), QStringList());
