@@ -122,11 +122,11 @@ void SpecialFilesTest::fifoIsAMissingFile()
     QVERIFY(fifo.isMade());
 
     for (const QStringList &request : requests)
-        QVERIFY2(page->call("get_functionTypes", withPaths(request, folder.path()), 5000),
+        QVERIFY2(page->call("get_functionTypes", withPaths(request, folder.path())),
                  "the service did not answer the command");
-    QVERIFY(page->call("get_functionTypes", {"getFileBase64", plain.fileName(), "", ""}, 5000));
+    QVERIFY(page->call("get_functionTypes", {"getFileBase64", plain.fileName(), "", ""}));
     const QStringList expected = answers + QStringList{"fileBase64:b2s="};
-    QVERIFY(page->waitFor([&] { return replies(*page).size() >= expected.size(); }, 5000));
+    QVERIFY(page->waitFor([&] { return replies(*page).size() >= expected.size(); }));
     QCOMPARE(replies(*page), expected);
     QCOMPARE(rig.traceLines().filter(fifoName), QStringList());
     QVERIFY(rig.stop());
