@@ -1,13 +1,16 @@
 #include "blendpdfthread.h"
 
+#include "enginelog.h"
 #include "filebase64.h"
+#include "logsafety.h"
+#include "photonaming.h"
 #include "platformpaths.h"
+#include "regularfile.h"
 
 #include "PdfQuire.h"
 
 #include <QDate>
 #include <QDir>
-#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QTime>
@@ -53,6 +56,11 @@ void blendPDFThread::run()
 {
     if (!running || imagePaths.isEmpty())
         return;
+    if (const QString fault = fileNameFault(pdfName); !fault.isEmpty()) {
+        ENGINE_LOG << "the PDF name" << logSafeText(pdfName) << "names no file:" << fault;
+        emit signal_sendpdfFilePath(QStringLiteral("composePDF_failed!"));
+        return;
+    }
     const QString folder = pdfFolder.isEmpty() ? defaultPdfFolder() : pdfFolder;
     // A folder that cannot be made shows as the PDF library's failure to write there.
     QDir().mkpath(folder);
@@ -62,7 +70,7 @@ void blendPDFThread::run()
         QMutexLocker listHeld(&pdfLibraryList);
         for (const QString &image : qAsConst(imagePaths)) {
             const QString native = QDir::toNativeSeparators(image);
-            if (QFileInfo::exists(native))
+            if (isRegularFile(native))
                 AddFile(native.toUtf8().constData());
         }
         created = running && CreatePDF(path.toUtf8().constData()) != 0;

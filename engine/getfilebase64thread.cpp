@@ -1,9 +1,9 @@
 #include "getfilebase64thread.h"
 
 #include "filebase64.h"
+#include "regularfile.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QMutexLocker>
 
 namespace {
@@ -27,10 +27,9 @@ void getFileBase64Thread::run()
 {
     if (!running)
         return;
-    const QFileInfo file(filePath);
-    if (filePath.isEmpty() || !file.isFile())
+    if (!isRegularFile(filePath))
         return;
-    if (file.size() >= refusedFileSize) {
+    if (pageFile(filePath).size() >= refusedFileSize) {
         emit signal_sendFileBase64(QStringLiteral("getFileBase64Fial:too large!"));
         return;
     }

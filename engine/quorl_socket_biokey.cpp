@@ -2,6 +2,7 @@
 #include "imagebase64.h"
 #include "librarytext.h"
 #include "ownedhandles.h"
+#include "photonaming.h"
 #include "quorl_socket.h"
 
 #include <QDir>
@@ -11,11 +12,16 @@ namespace {
 constexpr int biokeyFeatureEvent = 8;
 constexpr int biokeyTemplateEvent = 4;
 
-// A file below the fingerprint folder, named by the pending name or the fixed default.
-QString biokeyFilePath(const QString &pendingName, const QString &suffix)
+// The pending name, taken once, or the fixed default; nothing when it names no file.
+std::optional<QString> takeBiokeyBaseName()
 {
-    const QString base = pendingName.isEmpty() ? QStringLiteral("Biokey") : pendingName;
-    return QDir::toNativeSeparators(configValue(g_figerinfoSavePath) + QLatin1Char('/') + base + suffix);
+    return takeFileBaseName(QStringLiteral("Biokey"));
+}
+
+// A file below the fingerprint folder.
+QString biokeyFilePath(const QString &baseName, const QString &suffix)
+{
+    return QDir::toNativeSeparators(configValue(g_figerinfoSavePath) + QLatin1Char('/') + baseName + suffix);
 }
 
 }  // namespace
@@ -40,9 +46,11 @@ void QUORL_CALL quorl_socket::Biokey::captured(int event, void *user)
     const OwnedImage image(QuorlGlobal_GetBiokeyImage());
     if (!image)
         return;
+    const std::optional<QString> baseName = takeBiokeyBaseName();
     const QString path =
-        biokeyFilePath(takeSaveName(), feature ? QStringLiteral("Img1.jpg") : QStringLiteral("Img2.jpg"));
-    const bool saved = QuorlImage_Save(image.get(), libraryText(path), 0) != 0;
+        baseName ? biokeyFilePath(*baseName, feature ? QStringLiteral("Img1.jpg") : QStringLiteral("Img2.jpg"))
+                 : QString();
+    const bool saved = baseName && QuorlImage_Save(image.get(), libraryText(path), 0) != 0;
     const QString base64 = imageBase64(image.get(), 0);
     auto *engine = static_cast<quorl_socket *>(user);
     // A file that was not written is not named.
@@ -135,11 +143,10 @@ HandlerEnd quorl_socket::biokeyVerify(const Request &)
     }
     const int score = QuorlGlobal_BiokeyVerify(templ.get(), feature.get());
     if (score > 0) {
-        const QString name = takeSaveName();
-        const QString featurePath = biokeyFilePath(name, QStringLiteral("Fea.dat"));
-        const QString templatePath = biokeyFilePath(name, QStringLiteral("Tem.dat"));
-        QuorlMemory_Save(feature.get(), libraryText(featurePath));
-        QuorlMemory_Save(templ.get(), libraryText(templatePath));
+        if (const std::optional<QString> baseName = takeBiokeyBaseName()) {
+            QuorlMemory_Save(feature.get(), libraryText(biokeyFilePath(*baseName, QStringLiteral("Fea.dat"))));
+            QuorlMemory_Save(templ.get(), libraryText(biokeyFilePath(*baseName, QStringLiteral("Tem.dat"))));
+        }
         emit s_sendPrintInfo(QStringLiteral("BiokeyVerify_success:") + QString::number(score));
     } else {
         emit s_sendPrintInfo(QStringLiteral("BiokeyVerify_failed"));

@@ -5,6 +5,7 @@
 #include "pairargument.h"
 #include "photonaming.h"
 #include "quorl_socket.h"
+#include "regularfile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -101,8 +102,9 @@ HandlerEnd quorl_socket::Composition::composeTwo(QSize canvasSize, QuorlImage se
 void quorl_socket::Composition::sendAndSave(QuorlImage canvas) const
 {
     emit engine.s_sendPriPhotoData(imageBase64(canvas, 0));
-    const QString path = photoPath(takePhotoBaseName());
-    if (QuorlImage_Save(canvas, libraryText(path), 0))
+    const std::optional<QString> baseName = takePhotoBaseName();
+    const QString path = baseName ? photoPath(*baseName) : QString();
+    if (baseName && QuorlImage_Save(canvas, libraryText(path), 0))
         emit engine.s_sendPrintInfo(QStringLiteral("savePhoto_success:") + path);
     else
         emit engine.s_sendPrintInfo(QStringLiteral("savePhoto_fail!"));
@@ -163,7 +165,8 @@ HandlerEnd quorl_socket::imageBlend(const Request &)
 HandlerEnd quorl_socket::liftSizeBlend(const Request &request)
 {
     const QString sourcePath = QDir::toNativeSeparators(request.type2);
-    const OwnedImage image(QuorlGlobal_CreateImageFromFile(libraryText(sourcePath), 0));
+    const OwnedImage image(isSafeToOpen(sourcePath) ? QuorlGlobal_CreateImageFromFile(libraryText(sourcePath), 0)
+                                                    : nullptr);
     if (!image)
         return HandlerEnd::Finished;
     const QPoint at =

@@ -2,6 +2,7 @@
 #include "ownedhandles.h"
 #include "platformpaths.h"
 #include "quorl_socket.h"
+#include "regularfile.h"
 #include "vorlixlibrary.h"
 
 #include "Vorlix.h"
@@ -35,6 +36,8 @@ OwnedImage imageFromBase64(const QString &base64)
 
 OwnedImage imageFromFile(const QString &path)
 {
+    if (!isSafeToOpen(path))
+        return nullptr;
     return OwnedImage(QuorlGlobal_CreateImageFromFile(libraryText(QDir::toNativeSeparators(path)), 0));
 }
 
@@ -89,8 +92,9 @@ HandlerEnd quorl_socket::vlBaseImageMatching(const Request &request)
     }
     const QString firstPath = QDir::toNativeSeparators(request.type2);
     const QString secondPath = QDir::toNativeSeparators(request.type3);
-    char16_t *firstTemplate = templateFromFile(libraryText(firstPath));
-    char16_t *secondTemplate = templateFromFile(libraryText(secondPath));
+    // A special file gives what a missing file gives: no template.
+    char16_t *firstTemplate = isSafeToOpen(firstPath) ? templateFromFile(libraryText(firstPath)) : nullptr;
+    char16_t *secondTemplate = isSafeToOpen(secondPath) ? templateFromFile(libraryText(secondPath)) : nullptr;
     const int score = compareFaces(firstTemplate, secondTemplate);
     emit s_sendPrintInfo((score >= faceLibraryPassMark ? QStringLiteral("VLBaseImageMatching_success:")
                                                        : QStringLiteral("VLBaseImageMatching_fail:"))

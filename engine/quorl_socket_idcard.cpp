@@ -2,6 +2,7 @@
 #include "enginelog.h"
 #include "imagebase64.h"
 #include "librarytext.h"
+#include "photonaming.h"
 #include "quorl_socket.h"
 
 #include <QCoreApplication>
@@ -100,12 +101,14 @@ private:
     CardRead m_card;
 };
 
-// Where an ID photo is saved: the pending name, taken once, or "idface".
-QString idPhotoPath()
+// Where an ID photo is saved: the pending name, taken once, or "idface"; nothing when
+// the pending name names no file.
+std::optional<QString> idPhotoPath()
 {
-    const QString name = takeSaveName();
-    const QString base = name.isEmpty() ? QStringLiteral("idface") : name;
-    return QDir::toNativeSeparators(configValue(g_idinfoSavePath) + QLatin1Char('/') + base + QStringLiteral(".jpg"));
+    const std::optional<QString> base = takeFileBaseName(QStringLiteral("idface"));
+    if (!base)
+        return std::nullopt;
+    return QDir::toNativeSeparators(configValue(g_idinfoSavePath) + QLatin1Char('/') + *base + QStringLiteral(".jpg"));
 }
 
 }  // namespace
@@ -183,9 +186,9 @@ void quorl_socket::IdCard::replaceImage(quorl_socket &engine, QuorlImage image, 
 // A photo that cannot be written sends nothing more; the pending name is used up either way.
 void quorl_socket::IdCard::savePhoto(quorl_socket &engine, int flags)
 {
-    const QString path = idPhotoPath();
-    if (QuorlImage_Save(engine.idCardImage, libraryText(path), flags))
-        emit engine.s_sendPrintInfo(QStringLiteral("idFaceFilepath:") + path);
+    const std::optional<QString> path = idPhotoPath();
+    if (path && QuorlImage_Save(engine.idCardImage, libraryText(*path), flags))
+        emit engine.s_sendPrintInfo(QStringLiteral("idFaceFilepath:") + *path);
 }
 
 void quorl_socket::readIdCardInfo()

@@ -1,7 +1,9 @@
 #include "configvalues.h"
 #include "enginelog.h"
 #include "librarytext.h"
+#include "photonaming.h"
 #include "quorl_socket.h"
+#include "regularfile.h"
 #include "vorlixlibrary.h"
 
 #include "Vorlix.h"
@@ -98,11 +100,11 @@ void quorl_socket::Ocr::answerText() const
     emit engine.s_sendPrintInfo(QStringLiteral("ocrReadContent:") + libraryString(text));
     const QString folder = configValue(g_savePath) + QStringLiteral("/pdf");
     QDir().mkpath(folder);
-    const QString name = takeSaveName();
-    const QString file = QDir::toNativeSeparators(
-        folder + QLatin1Char('/') + (name.isEmpty() ? QStringLiteral("pdfFile") : name) + QStringLiteral(".pdf"));
-    if (!QuorlGlobal_SaveOcr(libraryText(file), 0))
-        ENGINE_LOG << "OCR PDF not written:" << file;
+    if (const std::optional<QString> name = takeFileBaseName(QStringLiteral("pdfFile"))) {
+        const QString file = QDir::toNativeSeparators(folder + QLatin1Char('/') + *name + QStringLiteral(".pdf"));
+        if (!QuorlGlobal_SaveOcr(libraryText(file), 0))
+            ENGINE_LOG << "OCR PDF not written:" << file;
+    }
     QuorlGlobal_DestroyString(text);
 }
 
@@ -124,7 +126,7 @@ HandlerEnd quorl_socket::recogniseImageFile(const Request &request)
         emit s_sendPrintInfo(QStringLiteral("VLBaseOCRD_initFail"));
         return HandlerEnd::Finished;
     }
-    char16_t *text = ocrResult(libraryText(request.type2));
+    char16_t *text = isSafeToOpen(request.type2) ? ocrResult(libraryText(request.type2)) : nullptr;
     const QString recognised = libraryString(text);
     emit s_sendPrintInfo(recognised.isEmpty() ? QStringLiteral("VLBaseOCRD_fail")
                                               : QStringLiteral("VLBaseOCR_success:") + recognised);
@@ -140,7 +142,7 @@ HandlerEnd quorl_socket::discernOcrTemplate(const Request &request)
 {
     const QString path = QDir::toNativeSeparators(request.type2);
     QuorlGlobal_InitTemplOcr();
-    QuorlTempl templ = QuorlGlobal_CreateTemplFromFile(libraryText(path), 0);
+    QuorlTempl templ = isSafeToOpen(path) ? QuorlGlobal_CreateTemplFromFile(libraryText(path), 0) : nullptr;
     if (!priVideo) {
         if (templ)
             QuorlTempl_Release(templ);

@@ -1,6 +1,7 @@
 #include "librarytext.h"
 #include "pairargument.h"
 #include "quorl_socket.h"
+#include "regularfile.h"
 
 #include <QDir>
 #include <QSize>
@@ -87,6 +88,11 @@ HandlerEnd quorl_socket::startRecording(const Request &request)
     int audioDevice = request.type3.toInt();
 
     const QString path = QDir::toNativeSeparators(request.type2);
+    // The library writes the file in place: a FIFO or a device there would block it.
+    if (!isSafeToOpen(path)) {
+        emit s_sendPrintInfo(slot.replyTag + QStringLiteral("setVideoCapFail"));
+        return HandlerEnd::ReturnedEarly;
+    }
     // The library takes either separator.
     const QString folder = QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')).section(QLatin1Char('/'), 0, -2);
     if (!folder.isEmpty())
@@ -130,6 +136,10 @@ HandlerEnd quorl_socket::doubleRecording(const Request &request)
 {
     if (!priVideo || !subVideo)
         return HandlerEnd::ReturnedEarly;
+    if (!isSafeToOpen(request.type2)) {
+        emit s_sendPrintInfo(QStringLiteral("priRecord_setVideoCapFail"));
+        return HandlerEnd::ReturnedEarly;
+    }
     int audioDevice = parseBoundedInt(request.type3, 0, std::numeric_limits<int>::max()).value_or(0);
     const int mode = recordingMode(request.type4);
 

@@ -8,8 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QRect>
+#include <QTemporaryFile>
 
 #include <array>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -52,16 +54,25 @@ SigningLayout pageLayout(QPoint position, QSize size)
             {{{gap, buttonTop}, {2 * gap + buttonWidth, buttonTop}, {3 * gap + 2 * buttonWidth, buttonTop}}}};
 }
 
-// The signature file lives below the save folder and is readable by this user only:
-// it is created so before the control writes into it, and kept so afterwards.
-bool makeOwnerOnlyFile(const QString &path)
+// The signature file lives below the save folder and is readable by this user only. The
+// control writes a new owner-only file beside it, which then takes its place: whatever
+// stood at the path, a link included, is replaced, never written through.
+bool saveSignatureFile(SignatureControlHost &control, const QString &path)
 {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+    const QFileInfo target(path);
+    if (!QDir().mkpath(target.absolutePath()))
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // The new file keeps the suffix, which may tell the control the image format.
+    QTemporaryFile fresh(target.absolutePath() + QLatin1Char('/') + target.completeBaseName()
+                         + QStringLiteral(".XXXXXX.") + target.suffix());
+    if (!fresh.open())
         return false;
-    return file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    fresh.close();
+    control.dynamicCall("SaveSignature(const QString&)", QDir::toNativeSeparators(fresh.fileName()));
+    if (std::rename(QFile::encodeName(fresh.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        return false;
+    fresh.setAutoRemove(false);
+    return true;
 }
 
 }  // namespace
@@ -139,10 +150,8 @@ QString quorl_socket::Signature::collect(const SigningLayout &layout) const
 QString quorl_socket::Signature::keepSignature(SignatureControlHost &control) const
 {
     const QString path = defaultSaveFolder() + QLatin1Char('/') + QLatin1String(signatureFileName);
-    if (!makeOwnerOnlyFile(path))
-        ENGINE_LOG << "the signature file could not be prepared";
-    control.dynamicCall("SaveSignature(const QString&)", QDir::toNativeSeparators(path));
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!saveSignatureFile(control, path))
+        ENGINE_LOG << "the signature file could not be written";
     const QString base64 = control.dynamicCall("GetBase64Signature()").toString();
     ENGINE_LOG << "signature of" << base64.size() << "base64 characters";
     return base64;

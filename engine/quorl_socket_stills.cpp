@@ -111,8 +111,9 @@ HandlerEnd quorl_socket::Stills::saveStill(QuorlImage still, QString *savedPath)
 {
     if (!still)
         return HandlerEnd::ReturnedEarly;
-    const QString path = photoPath(takePhotoBaseName());
-    if (QuorlImage_Save(still, libraryText(path), engine.photoFlags)) {
+    const std::optional<QString> baseName = takePhotoBaseName();
+    const QString path = baseName ? photoPath(*baseName) : QString();
+    if (baseName && QuorlImage_Save(still, libraryText(path), engine.photoFlags)) {
         emit engine.s_sendPrintInfo(QStringLiteral("savePhoto_success:") + path);
         if (savedPath)
             *savedPath = path;

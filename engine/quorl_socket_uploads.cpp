@@ -2,12 +2,12 @@
 #include "librarytext.h"
 #include "platformpaths.h"
 #include "quorl_socket.h"
+#include "regularfile.h"
 #include "terminalanswer.h"
 
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
-#include <QFileInfo>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkInterface>
@@ -225,7 +225,7 @@ void quorl_socket::uploadImagefiles(QString path)
 // Each upload has its own form, owned by its reply, so that uploads in flight never share one.
 void quorl_socket::Uploads::postUpload(QNetworkAccessManager *manager, const QString &path) const
 {
-    if (!QFileInfo(path).isFile() || !manager)
+    if (!isRegularFile(path) || !manager)
         return;
     const QUrl url = terminalUrl(QStringLiteral("/upload"));
     auto file = std::make_unique<QFile>(path);
@@ -298,7 +298,9 @@ HandlerEnd quorl_socket::httpUpload(const Request &request)
         emit s_sendPrintInfo(QStringLiteral("httpUpload_createHttpFail!"));
         return HandlerEnd::ReturnedEarly;
     }
-    const bool sent = QuorlHttp_UploadImageFile(http, libraryText(request.type3), libraryText(request.type4), 0, this);
+    const bool sent =
+        isSafeToOpen(request.type3)
+        && QuorlHttp_UploadImageFile(http, libraryText(request.type3), libraryText(request.type4), 0, this);
     emit s_sendPrintInfo(sent ? QStringLiteral("httpUpload_success") : QStringLiteral("httpUpload_fail"));
     QuorlHttp_Release(http);
     return HandlerEnd::Finished;
@@ -318,7 +320,7 @@ HandlerEnd quorl_socket::ftpUpload(const Request &request)
     QuorlFtp ftp = Uploads{*this}.createFtp(request.type2);
     if (!ftp)
         return HandlerEnd::ReturnedEarly;
-    if (!QFile::exists(request.type3)) {
+    if (!isRegularFile(request.type3)) {
         emit s_sendPrintInfo(QStringLiteral("ftpUpload_notExists"));
         QuorlFtp_Release(ftp);
         return HandlerEnd::Finished;

@@ -1,11 +1,13 @@
 #include "enginelogcheck.h"
 #include "rigtrace.h"
 #include "stillpage.h"
+#include "testfiles.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRect>
+#include <QTemporaryDir>
 #include <QTest>
 
 // "showNaturalsign1Wgt": the signing window the control is set up with, the
@@ -18,6 +20,7 @@ private slots:
     void windowLayout_data();
     void windowLayout();
     void confirmedSignatureComesBack();
+    void linkAtTheSignatureFileIsReplaced();
     void noSignature_data();
     void noSignature();
     void secondRequestWhileSigning();
@@ -198,17 +201,62 @@ void SignatureTest::confirmedSignatureComesBack()
     const QStringList calls = controlCalls(rig);
     QCOMPARE(calls.mid(0, 11),
              signingCalls({QRect(100, 50, 600, 300), QSize(592, 185), {{60, 190}, {240, 190}, {420, 190}}}, 0));
-    QCOMPARE(calls.mid(11), QStringList({control + "\"SaveSignature(const QString&)\", \"" + file + "\") = true",
-                                         control
+    // The control writes a new file beside the signature file, which then takes its place.
+    QCOMPARE(calls.size(), 14);
+    const QRegularExpression savedBeside(
+        "^" + QRegularExpression::escape(control + "\"SaveSignature(const QString&)\", \"" + file.chopped(4) + ".")
+        + "\\w{6}" + QRegularExpression::escape(".png\") = true") + "$");
+    QVERIFY2(savedBeside.match(calls.at(11)).hasMatch(), qPrintable(calls.at(11)));
+    QCOMPARE(calls.mid(12), QStringList({control
                                              + QStringLiteral("\"GetBase64Signature()\") = <base64 %1 chars>")
                                                    .arg(replies(*page).first().size() - replyTag.size()),
                                          control + "\"CancelSignature()\") = true"}));
+    QCOMPARE(QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList{"test1.png"});
     verifyNothingLeft(rig, 1);
     QVERIFY(rig.stop());
     QCOMPARE(rig.traceErrors(), QStringList());
     // The log holds the length of the signature, never the signature.
     const QString log = rig.service().logText();
     QVERIFY(!log.contains(replies(*page).first().mid(replyTag.size(), 40)));
+}
+
+// A link at the signature file's place is replaced by the new file: what it points to
+// keeps its content and its permissions.
+void SignatureTest::linkAtTheSignatureFileIsReplaced()
+{
+    const QJsonArray strokes{QJsonArray{QJsonArray{150, 100}, QJsonArray{250, 160}}};
+    CameraRig rig(stillCameras(), customer({{"customer", "confirm"}, {"strokes", strokes}, {"delayMs", 0}}));
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    const QString target = elsewhere.path() + "/notes.txt";
+    {
+        QFile notes(target);
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.write("someone else's notes");
+    }
+    const QFileDevice::Permissions shared =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QVERIFY(QFile::setPermissions(target, shared));
+    const QString file = signatureFile(rig);
+    QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+    QVERIFY(QFile::link(target, file));
+
+    auto page = openLoadedPage(rig, QString());
+    QVERIFY(page);
+    QVERIFY(page->call("get_functionTypes", {"showNaturalsign1Wgt", "100*50", "600*300", ""}));
+    QCOMPARE(replies(*page).size(), 1);
+    const QByteArray png = QByteArray::fromBase64(replies(*page).first().mid(replyTag.size()).toLatin1());
+    QVERIFY(png.startsWith("\x89PNG"));
+
+    QCOMPARE(fileBytes(target), QByteArray("someone else's notes"));
+    QCOMPARE(QFileInfo(target).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), shared);
+    const QFileInfo saved(file);
+    QVERIFY(!saved.isSymLink());
+    QCOMPARE(fileBytes(file), png);
+    QCOMPARE(saved.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QVERIFY(rig.stop());
+    QCOMPARE(rig.traceErrors(), QStringList());
 }
 
 void SignatureTest::noSignature_data()
