@@ -109,12 +109,14 @@ void PreviewTest::framesOfBothCamerasArrive()
     QVERIFY(showsCamera(lastImage(*page, priFrames), blue));
     QVERIFY(showsCamera(lastImage(*page, subFrames), green));
 
-    // The pause after each frame bounds the rate to 6.25 frames a second.
+    // The pause after each frame bounds the rate to 6.25 frames a second. The frame the clock
+    // starts on may have waited in a loaded machine while later ones caught up: one pause of
+    // the twelve is its margin.
     QElapsedTimer clock;
     QVERIFY(waitForMoreFrames(*page, priFrames, 1));
     clock.start();
-    QVERIFY(waitForMoreFrames(*page, priFrames, 6));
-    QVERIFY2(clock.elapsed() >= 5 * 160, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(waitForMoreFrames(*page, priFrames, 12));
+    QVERIFY2(clock.elapsed() >= 11 * 160, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(rig.stop());
     QCOMPARE(rig.traceErrors(), QStringList());
 }
