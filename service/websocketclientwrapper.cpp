@@ -27,7 +27,11 @@ void WebSocketClientWrapper::handleNewConnection()
     // only when it asks to, so that it never sees frames for objects it has not got yet.
     connect(transport, &WebSocketTransport::initRequested, this, [this](WebSocketTransport *client) {
         ++m_clientCount;
-        connect(client, &QObject::destroyed, this, &WebSocketClientWrapper::clientGone);
+        // Queued: `destroyed` comes from inside the transport's destructor, while the channel still
+        // sends to it. The release of a page waits for the terminal service in a local event loop,
+        // whose preview frames would reach the half-destroyed transport; on the next turn the
+        // channel has let it go.
+        connect(client, &QObject::destroyed, this, &WebSocketClientWrapper::clientGone, Qt::QueuedConnection);
         emit clientConnected(client);
     });
 }

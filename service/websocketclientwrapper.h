@@ -17,7 +17,8 @@ public:
 signals:
     // Once per connection, when its page first asks for the channel's objects.
     void clientConnected(WebSocketTransport *client);
-    // The last of the clients has gone: no page is connected any more.
+    // The last of the clients has gone: no page is connected any more. Emitted on a turn of the
+    // event loop after the client's transport was destroyed and the channel dropped it.
     void lastClientDisconnected();
 
 private slots:

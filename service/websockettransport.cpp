@@ -116,5 +116,10 @@ void WebSocketTransport::textMessageReceived(const QString &message)
         qWarning() << "Dropped a page message of type" << type;
         return;
     }
-    emit messageReceived(object, this);
+    // Handed on from a posted event, in order, not from inside the socket's signal: a call may wait
+    // in a local event loop, where the page can go and the socket's connection be torn down under
+    // the frame it is still reading. The transport itself may go there too: the channel then
+    // leaves the call unanswered, and nothing here touches the transport after the signal.
+    QMetaObject::invokeMethod(
+        this, [this, object] { emit messageReceived(object, this); }, Qt::QueuedConnection);
 }

@@ -11,7 +11,8 @@ class QWebSocket;
 //
 // What a page may send is narrowed here: nothing reaches the channel before the
 // page's "init" message, property writes and the channel's debug messages are
-// dropped, and a message above maxIncomingMessageBytes closes the connection.
+// dropped, and a message above maxIncomingMessageBytes closes the connection. The
+// channel gets each message from a posted event, never from inside the socket's signal.
 class WebSocketTransport : public QWebChannelAbstractTransport
 {
     Q_OBJECT

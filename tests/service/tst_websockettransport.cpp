@@ -63,6 +63,7 @@ private slots:
     void framesLeaveInOrder_data();
     void framesLeaveInOrder();
     void aPageGoneBeforeItsFramesLeftIsSkipped();
+    void aPageLastMessagesAreHandledBeforeItsTransportGoes();
 
 private:
     // Runs the event loop as the service does (waiting when nothing is left) until the page
@@ -156,6 +157,22 @@ void WebSocketTransportTest::aPageGoneBeforeItsFramesLeftIsSkipped()
     untilItWaits.exec();
     QVERIFY(m_waits > 0);
     QVERIFY(m_received.isEmpty());
+}
+
+// A page that sends and drops its connection at once (a tab closed right after a call): the
+// messages, handed on from posted events, all reach the channel in order before the transport goes.
+void WebSocketTransportTest::aPageLastMessagesAreHandledBeforeItsTransportGoes()
+{
+    QList<int> handled;
+    connect(m_transport, &QWebChannelAbstractTransport::messageReceived, this,
+            [&handled](const QJsonObject &message) { handled.append(message.value(QStringLiteral("id")).toInt()); });
+    for (int id = 1; id <= 3; ++id)
+        m_page->sendTextMessage(QStringLiteral("{\"type\":%1,\"id\":%2}").arg(id == 1 ? 3 : 6).arg(id));
+    m_page->flush();
+    m_page->abort();
+
+    QTRY_VERIFY_WITH_TIMEOUT(m_transport.isNull(), 5000);
+    QCOMPARE(handled, (QList<int>{1, 2, 3}));
 }
 
 QTEST_GUILESS_MAIN(WebSocketTransportTest)

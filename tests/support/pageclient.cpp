@@ -106,6 +106,11 @@ void PageClient::close()
     m_socket.close();
 }
 
+void PageClient::abort()
+{
+    m_socket.abort();
+}
+
 bool PageClient::waitForDisconnected(int timeoutMs)
 {
     return waitFor([this] { return m_socket.state() == QAbstractSocket::UnconnectedState; }, timeoutMs);

@@ -40,6 +40,8 @@ public:
     // Asks the channel for its objects and keeps what it tells of "dialog".
     bool init(int timeoutMs = kDefaultTimeoutMs);
     void close();
+    // Drops the connection without a closing handshake, as a crashed browser does.
+    void abort();
     bool waitForDisconnected(int timeoutMs = kDefaultTimeoutMs);
     bool isOpen() const;
 
