@@ -40,16 +40,14 @@ class StandinFixture {
   const ScratchEnvironment& scratch() const { return *m_scratch; }
   const VendorTrace& trace() const { return m_trace; }
 
-  // A copy of the plug-in alone in the scratch home's "plugin" folder, with
-  // `vendorSource` beside it as its vendor library (none when empty): the
-  // copy's path, or an empty text when the copy failed.
+  // A copy of the plug-in alone in a program folder laid out below the scratch
+  // home (copyPluginInto), with `vendorSource` beside it as its vendor library
+  // (none when empty): the copy's path, or an empty text when the copy failed.
   QString copyWithVendor(const QString& vendorSource) const;
   // Puts the plug-in's own vendor library back beside that copy.
   bool restoreVendor() const;
 
  private:
-  QString copyFolder() const;
-
   QString m_plugin;
   QString m_standinFile;
   QByteArray m_resetEntry;
