@@ -327,6 +327,8 @@ void TestBiokeyReader::failedCaptureStepsLogTheVendorCode() {
   forceResult(failingCall, 0);
   QCOMPARE(capture(mode, &events), 0);
   QVERIFY(events.waitForCount(1));
+  // The finger stays on the sensor: stopped here, no capture calls the recorder once it is gone.
+  QCOMPARE(call(mode.stop), 0);
 }
 
 void TestBiokeyReader::captureWithoutCallbackStoresNothing() {
