@@ -436,6 +436,10 @@ void TestBiokeyReader::noCallbackAfterStopOrDeinitReturns() {
   quorl::test::CallbackGate gate(events);
   layFinger(finger(8));
   QCOMPARE(capture(kTemplate, &events), 0);
+  // Lifted while the first capture's callback is held: any later callback could only come after
+  // the stop, whenever the stop takes effect.
+  gate.waitUntilHeld();
+  liftFinger();
   const auto outcome = gate.stopWhileHeld([&] { return call(stop); });
   QVERIFY(outcome.waitedForCallback);
   QCOMPARE(outcome.result, 0);
