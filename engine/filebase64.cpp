@@ -2,19 +2,18 @@
 
 #include "base64pieces.h"
 #include "librarytext.h"
+#include "ownedhandles.h"
 #include "quorlDll.h"
 
 #include <string>
 
 void sendFileBase64(const QString &nativePath, const std::function<void(const QString &reply)> &send)
 {
-    QuorlMemory memory = QuorlGlobal_CreateMemoryFromFile(libraryText(nativePath));
+    // Released on return: the library takes its text back before the block it came from.
+    const OwnedMemory memory(QuorlGlobal_CreateMemoryFromFile(libraryText(nativePath)));
     if (!memory)
         return;
-    char16_t *text = QuorlMemory_GetBase64(memory);
-    // The block is not needed once its text exists: freeing it first keeps a
-    // large file from being held twice while its pieces go out.
-    QuorlMemory_Release(memory);
+    char16_t *text = QuorlMemory_GetBase64(memory.get());
     if (!text)
         return;
     const int length = static_cast<int>(std::char_traits<char16_t>::length(text));

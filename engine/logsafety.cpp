@@ -1,5 +1,7 @@
 #include "logsafety.h"
 
+#include "urlsecrets.h"
+
 #include <QRegularExpression>
 
 namespace {
@@ -37,17 +39,6 @@ QString replaced(const QString &text, const QRegularExpression &pattern, Replace
     }
     result += text.midRef(copiedUpTo);
     return result;
-}
-
-// The whole userinfo: a password may hold "/" or "@", so it runs to the last "@"
-// before the query.
-QString withoutUrlSecrets(QString text)
-{
-    static const QRegularExpression userInfo(QStringLiteral("([A-Za-z][A-Za-z0-9+.-]*://)[^\\s?#]*@"));
-    static const QRegularExpression passwordValue(QStringLiteral("([?&;](?:password|passwd|pass|pwd)=)[^&#\\s]*"),
-                                                  QRegularExpression::CaseInsensitiveOption);
-    text.replace(userInfo, QStringLiteral("\\1***@"));
-    return text.replace(passwordValue, QStringLiteral("\\1***"));
 }
 
 // Data URLs of any length, and long runs of either base64 alphabet that mix upper

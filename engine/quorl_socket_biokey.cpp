@@ -126,7 +126,8 @@ HandlerEnd quorl_socket::stopBiokeyTemplate(const Request &)
 }
 
 // A match saves both data blocks under one pending name, taken here like every other saver takes
-// it, so the next saved file does not reuse it.
+// it, so the next saved file does not reuse it. Without a feature or a template the dispatcher
+// writes no exit line.
 HandlerEnd quorl_socket::biokeyVerify(const Request &)
 {
     QuorlGlobal_StopGetBiokeyFeature();
@@ -134,12 +135,12 @@ HandlerEnd quorl_socket::biokeyVerify(const Request &)
     const OwnedMemory feature(QuorlGlobal_GetBiokeyFeatureData());
     if (!feature) {
         emit s_sendPrintInfo(QStringLiteral("not find BiokeyFeature!"));
-        return HandlerEnd::Finished;
+        return HandlerEnd::ReturnedEarly;
     }
     OwnedMemory templ(QuorlGlobal_GetBiokeyTemplateData());
     if (!templ) {
         emit s_sendPrintInfo(QStringLiteral("not find BiokeyTemplate!"));
-        return HandlerEnd::Finished;
+        return HandlerEnd::ReturnedEarly;
     }
     const int score = QuorlGlobal_BiokeyVerify(templ.get(), feature.get());
     if (score > 0) {

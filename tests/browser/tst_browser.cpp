@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebChannel>
 
 #include <memory>
 
@@ -44,7 +45,9 @@ void BrowserTest::initTestCase()
     if (HeadlessBrowser::program().isEmpty())
         QSKIP("chromium is not installed");
 
-    // The page loads qwebchannel.js exactly as the installed library carries it.
+    // The page loads qwebchannel.js exactly as the installed library carries it. The script is a
+    // resource of that library: naming its class makes this program load it, whatever else it links.
+    QCOMPARE(QWebChannel::staticMetaObject.className(), "QWebChannel");
     QFile channelScript(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
     QVERIFY(channelScript.open(QIODevice::ReadOnly));
     QFile served(m_pages.filePath(QStringLiteral("qwebchannel.js")));

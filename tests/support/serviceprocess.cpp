@@ -10,6 +10,12 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -34,6 +40,26 @@ void copyBinFolder(const QString &from, const QString &to)
     QDir(to + QStringLiteral("/log")).removeRecursively();
 }
 
+// Claims the port among the test programs of this machine until this program ends, however it
+// ends: a name in the abstract local socket space, bound by a socket kept open on purpose and
+// not inherited by the programs it starts. False when another program holds it.
+bool reserveForThisProgram(quint16 port)
+{
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socket < 0)
+        return false;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = "quorl-test-port-" + QByteArray::number(port);
+    std::memcpy(address.sun_path + 1, name.constData(), static_cast<size_t>(name.size()));  // sun_path[0] 0: abstract
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + static_cast<size_t>(name.size()));
+    if (::bind(socket, reinterpret_cast<const sockaddr *>(&address), length) != 0) {
+        ::close(socket);
+        return false;
+    }
+    return true;
+}
+
 QString makeFolder(const QString &path, QFile::Permissions permissions)
 {
     QDir().mkpath(path);
@@ -45,6 +71,7 @@ QString makeFolder(const QString &path, QFile::Permissions permissions)
 
 // Below the system's range of ports for outgoing connections: the many connections that tests
 // running side by side make cannot take the port between this choice and the server's listen.
+// Nor can another test program choose it meanwhile: the choice is reserved for this program's run.
 quint16 freeLocalPort()
 {
     QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
@@ -54,7 +81,7 @@ quint16 freeLocalPort()
     QTcpServer probe;
     for (int attempt = 0; firstEphemeral > kLowestPort && attempt < 100; ++attempt) {
         const auto port = static_cast<quint16>(QRandomGenerator::global()->bounded(kLowestPort, firstEphemeral));
-        if (probe.listen(QHostAddress::LocalHost, port))
+        if (reserveForThisProgram(port) && probe.listen(QHostAddress::LocalHost, port))
             return port;
     }
     probe.listen(QHostAddress::LocalHost, 0);

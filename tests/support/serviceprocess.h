@@ -92,5 +92,6 @@ private:
     ChildProcess m_process;
 };
 
-// A port that was free a moment ago on 127.0.0.1.
+// A port that was free a moment ago on 127.0.0.1, and that no other test program is given while
+// this one runs.
 quint16 freeLocalPort();

@@ -3,6 +3,7 @@
 #include "Handles.h"
 #include "ImageCodec.h"
 #include "quorlDll.h"
+#include "urlsecrets.h"
 
 #include "quorl/rig/Rig.h"
 
@@ -61,19 +62,16 @@ using Easy = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 using Mime = std::unique_ptr<curl_mime, decltype(&curl_mime_free)>;
 using Commands = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
 
-// The address with its password hidden, for the trace; an address that does not parse shows its
-// length only, since it may still hold one.
+// The address with its secrets hidden as the service's log hides them; an address that does not
+// parse shows its length only, since it may still hold one.
 std::string shownUrl(const char16_t *text)
 {
     if (!text)
         return "null";
     const QString raw = QString::fromUtf16(text);
-    QUrl url(raw, QUrl::StrictMode);
-    if (!url.isValid())
+    if (!QUrl(raw, QUrl::StrictMode).isValid())
         return "<url " + std::to_string(raw.size()) + " chars>";
-    if (!url.password().isEmpty())
-        url.setPassword(QStringLiteral("****"));
-    return rig::trace::quoted(url.toString());
+    return rig::trace::quoted(withoutUrlSecrets(raw));
 }
 
 // A session address: a valid URL of one of the schemes, with a host.

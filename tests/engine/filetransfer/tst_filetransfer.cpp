@@ -83,6 +83,20 @@ bool isEngineLine(const QString &log, const QString &item)
     return !engineLines(log, QStringLiteral("getFunctionTypes"), item).isEmpty();
 }
 
+// The camera library's memory calls among the traced lines, by name, in the order they were made.
+QStringList memoryCalls(const QStringList &traceLines)
+{
+    static const QRegularExpression call(QStringLiteral(
+        " (QuorlGlobal_CreateMemoryFromFile|QuorlMemory_GetBase64|QuorlGlobal_DestroyString|QuorlMemory_Release)\\("));
+    QStringList names;
+    for (const QString &line : traceLines) {
+        const QRegularExpressionMatch found = call.match(line);
+        if (found.hasMatch())
+            names << found.captured(1);
+    }
+    return names;
+}
+
 }  // namespace
 
 class FileTransferTest : public QObject
@@ -226,6 +240,31 @@ private slots:
         QVERIFY(m_page->waitForSignal("sendPrintInfo", expected.size(), transferTimeoutMs));
         QCOMPARE(shapes(replies(*m_page)), expected);
         QVERIFY(rebuiltFiles(replies(*m_page)) == QList<QByteArray>{content});
+    }
+
+    // Both jobs give the library's text back before they free the block it came from.
+    void textGivenBackBeforeItsBlock_data()
+    {
+        QTest::addColumn<bool>("pdf");
+        QTest::newRow("getFileBase64") << false;
+        QTest::newRow("composePDF") << true;
+    }
+
+    void textGivenBackBeforeItsBlock()
+    {
+        QFETCH(bool, pdf);
+        QImage(64, 48, QImage::Format_RGB32).save(m_files.filePath("a.jpg"));
+        if (pdf) {
+            QVERIFY(m_page->call("get_functionTypes", {"sendPDFImgPath", m_files.filePath("a.jpg"), "", ""}));
+            QVERIFY(m_page->call("get_functionTypes", {"composePDF", m_files.path(), "p", ""}));
+        } else {
+            QVERIFY(m_page->call("get_functionTypes", {"getFileBase64", m_files.filePath("a.jpg"), "", ""}));
+        }
+
+        const QStringList expected{"QuorlGlobal_CreateMemoryFromFile", "QuorlMemory_GetBase64",
+                                   "QuorlGlobal_DestroyString", "QuorlMemory_Release"};
+        QTRY_COMPARE_WITH_TIMEOUT(memoryCalls(m_rig->traceLines()).size(), expected.size(), transferTimeoutMs);
+        QCOMPARE(memoryCalls(m_rig->traceLines()), expected);
     }
 
     // Too large is refused; a missing file sends nothing; an empty path returns early.

@@ -1,3 +1,4 @@
+#include "enginelogcheck.h"
 #include "rigtrace.h"
 #include "stillpage.h"
 
@@ -292,7 +293,8 @@ void FingerprintTest::releaseStopsARunningCapture()
 }
 
 // Verification of the last feature against the last template. A match writes both data files
-// under one name; the pending name is used up by it.
+// under one name; the pending name is used up by it. Without a feature or a template the action
+// ends early, with no exit line in the log.
 void FingerprintTest::verify_data()
 {
     QTest::addColumn<bool>("feature");
@@ -302,21 +304,23 @@ void FingerprintTest::verify_data()
     QTest::addColumn<QString>("reply");
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<bool>("writable");
+    QTest::addColumn<bool>("exitLine");
     QTest::newRow("no feature") << false << true << 60 << ""
-                                << "not find BiokeyFeature!" << QStringList() << true;
+                                << "not find BiokeyFeature!" << QStringList() << true << false;
     QTest::newRow("no template") << true << false << 60 << ""
-                                 << "not find BiokeyTemplate!" << QStringList() << true;
+                                 << "not find BiokeyTemplate!" << QStringList() << true << false;
     QTest::newRow("score 0") << true << true << 0 << ""
-                             << "BiokeyVerify_failed" << QStringList() << true;
+                             << "BiokeyVerify_failed" << QStringList() << true << true;
     QTest::newRow("score -1") << true << true << -1 << ""
-                              << "BiokeyVerify_failed" << QStringList() << true;
+                              << "BiokeyVerify_failed" << QStringList() << true << true;
     QTest::newRow("score 1") << true << true << 1 << ""
-                             << "BiokeyVerify_success:1" << QStringList{"BiokeyFea.dat", "BiokeyTem.dat"} << true;
+                             << "BiokeyVerify_success:1" << QStringList{"BiokeyFea.dat", "BiokeyTem.dat"} << true
+                             << true;
     QTest::newRow("named") << true << true << 75 << "abc"
-                           << "BiokeyVerify_success:75" << QStringList{"abcFea.dat", "abcTem.dat"} << true;
+                           << "BiokeyVerify_success:75" << QStringList{"abcFea.dat", "abcTem.dat"} << true << true;
     // The reply names no file, so a folder that cannot be written changes nothing the page sees.
     QTest::newRow("folder not writable") << true << true << 75 << ""
-                                         << "BiokeyVerify_success:75" << QStringList() << false;
+                                         << "BiokeyVerify_success:75" << QStringList() << false << true;
 }
 
 void FingerprintTest::verify()
@@ -328,6 +332,7 @@ void FingerprintTest::verify()
     QFETCH(QString, reply);
     QFETCH(QStringList, files);
     QFETCH(bool, writable);
+    QFETCH(bool, exitLine);
 
     CameraRig rig(stillCameras());
     auto page = openCounter(rig, writable ? QString() : QStringLiteral("/proc/finger"));
@@ -347,6 +352,9 @@ void FingerprintTest::verify()
     page->clearSignals();
     QVERIFY(act(*page, "BiokeyVerify"));
     QCOMPARE(replies(*page), QStringList{reply});
+    const QString log = rig.service().logText();
+    QCOMPARE(engineLines(log, QStringLiteral("getActionType"), quoted("BiokeyVerify")).size(), 1);
+    QCOMPARE(engineLines(log, QStringLiteral("getActionType"), quoted("BiokeyVerify:done")).size(), exitLine ? 1 : 0);
     QCOMPARE(QDir(fingerFolder(rig)).entryList({"*.dat"}, QDir::Files, QDir::Name), files);
     for (const QString &file : files)
         QVERIFY(QFileInfo(fingerFolder(rig) + '/' + file).size() > 0);

@@ -326,14 +326,18 @@ private slots:
         QuorlFtp_Release(session);
         const std::u16string httpUrl = u"http://clerk:Http-Secret-99@127.0.0.1:1/";
         QuorlHttp_Release(QuorlGlobal_CreateHttp(httpUrl.c_str()));
+        const std::u16string queryUrl = u"http://127.0.0.1:1/up?user=clerk&password=Query-Secret-55&x=1";
+        QuorlHttp_Release(QuorlGlobal_CreateHttp(queryUrl.c_str()));
         const std::u16string broken = u"ftp://clerk:Broken-Secret-77@[bad/";
         QVERIFY(!QuorlGlobal_CreateFtp(broken.c_str()));
 
+        // Hidden as the service's log hides them.
         const QString trace = bench().traceLines().join('\n');
-        QVERIFY(trace.contains("QuorlGlobal_CreateFtp(\"ftp://tester:****@127.0.0.1:"));
-        QVERIFY(trace.contains("QuorlGlobal_CreateHttp(\"http://clerk:****@127.0.0.1:1/\")"));
-        for (const QString &secret :
-             {ftp.password(), QStringLiteral("Http-Secret-99"), QStringLiteral("Broken-Secret-77")})
+        QVERIFY(trace.contains("QuorlGlobal_CreateFtp(\"ftp://***@127.0.0.1:"));
+        QVERIFY(trace.contains("QuorlGlobal_CreateHttp(\"http://***@127.0.0.1:1/\")"));
+        QVERIFY(trace.contains("QuorlGlobal_CreateHttp(\"http://127.0.0.1:1/up?user=clerk&password=***&x=1\")"));
+        for (const QString &secret : {ftp.password(), QStringLiteral("Http-Secret-99"),
+                                      QStringLiteral("Query-Secret-55"), QStringLiteral("Broken-Secret-77")})
             QVERIFY2(!trace.contains(secret), qPrintable(secret));
     }
 

@@ -325,6 +325,8 @@ void TestBiokeyReader::failedCaptureStepsLogTheVendorCode() {
   fixture().rig().clear();
   QCOMPARE(capture(mode, &events), 0);
   QVERIFY(events.waitForCount(1));
+  // The finger stays on the sensor: stopped here, no capture calls the recorder once it is gone.
+  QCOMPARE(call(mode.stop), 0);
 }
 
 void TestBiokeyReader::captureWithoutCallbackStoresNothing() {
@@ -432,6 +434,10 @@ void TestBiokeyReader::noCallbackAfterStopOrDeinitReturns() {
   quorl::test::CallbackGate gate(events);
   layFinger(finger(8));
   QCOMPARE(capture(kTemplate, &events), 0);
+  // Lifted while the first capture's callback is held: any later callback could only come after
+  // the stop, whenever the stop takes effect.
+  gate.waitUntilHeld();
+  liftFinger();
   const auto outcome = gate.stopWhileHeld([&] { return call(stop); });
   QVERIFY(outcome.waitedForCallback);
   QCOMPARE(outcome.result, 0);

@@ -5,7 +5,6 @@
 #include "plugin_library.h"
 #include "scratch_environment.h"
 
-#include <QFile>
 #include <QtTest>
 
 using quorl::test::PluginLibrary;
@@ -35,13 +34,8 @@ void TestBiokeyReaderLoading::loadsOnlyBesideACompleteLibrary() {
   QMap<QString, QString> besideIt;
   if (!library.isEmpty())
     besideIt.insert("libZAZAPIt.so", library);
-  // Laid out as an installed program: the core library and the rig's library, which the
-  // stand-in uses, two folders up.
-  const QString bin = scratch.root() + "/bin";
-  const QString copyPath = quorl::test::copyPluginInto(bin + "/plugins/biokey_reader", "biokey_reader", besideIt);
+  const QString copyPath = quorl::test::copyPluginInto(scratch.root(), "biokey_reader", besideIt);
   QVERIFY(!copyPath.isEmpty());
-  QVERIFY(QFile::copy(QUORL_BIN_DIR "/libjx.so", bin + "/libjx.so"));
-  QVERIFY(QFile::copy(QUORL_BIN_DIR "/libquorlRig.so", bin + "/libquorlRig.so"));
   PluginLibrary copy(copyPath);
   if (!error.isEmpty()) {
     QVERIFY(!copy.isLoaded());

@@ -232,8 +232,9 @@ void TestCardReaderMultiLifecycle::initFailures() {
   QFETCH(int, logLevel);
   QFETCH(QByteArray, logLine);
   ScratchEnvironment scratch;
-  const QString folder = scratch.root() + "/plugin";
-  QVERIFY(!quorl::test::copyPluginWithVendor(folder, "cardreader_multi", "libSSSE32.so", vendorLibrary).isEmpty());
+  const QString folder = quorl::test::copiedPluginFolder(scratch.root(), "cardreader_multi");
+  QVERIFY(
+      !quorl::test::copyPluginWithVendor(scratch.root(), "cardreader_multi", "libSSSE32.so", vendorLibrary).isEmpty());
   {
     MultiReader reader(folder);
     QVERIFY2(reader.isLoaded(), qPrintable(reader.errorString()));
@@ -250,7 +251,7 @@ void TestCardReaderMultiLifecycle::initFailures() {
     QVERIFY(scratch.pluginLogCount(4, "(JXRreaderImpl::CreateInstance) CreateInstance failed") > 0);
   }
   // Each Init starts from scratch: with the fault gone it succeeds.
-  QVERIFY(quorl::test::restoreVendorInto(folder, "cardreader_multi", "libSSSE32.so"));
+  QVERIFY(quorl::test::restoreVendorInto(scratch.root(), "cardreader_multi", "libSSSE32.so"));
   MultiReader repaired(folder);
   QCOMPARE(repaired->InitReader(), 0);
   QCOMPARE(repaired->DeinitReader(), 0);

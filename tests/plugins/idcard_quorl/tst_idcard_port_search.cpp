@@ -212,9 +212,9 @@ void TestIdCardPortSearch::exportsFailWithoutInstance() {
 
 // A plug-in folder without the photo decoder: Init fails, every time, before any port is touched.
 void TestIdCardPortSearch::missingDecoderFailsInit() {
-  const QString folder = m_env->root() + QStringLiteral("/plugin_without_decoder");
+  const QString folder = quorl::test::copiedPluginFolder(m_env->root(), QStringLiteral("idcard_quorl"));
   const QString copy = quorl::test::copyPluginInto(
-      folder, QStringLiteral("idcard_quorl"),
+      m_env->root(), QStringLiteral("idcard_quorl"),
       {{QStringLiteral("libsdtapi.so"), quorl::test::pluginFolder(QStringLiteral("idcard_quorl")) + "/libsdtapi.so"}});
   QVERIFY(!copy.isEmpty());
   const quorl::test::PluginLibrary plugin(copy);

@@ -377,14 +377,16 @@ void TestQrScannerSerial::deinitEndsAScanInProgress() {
   QCOMPARE(m_init(), 0);
   QCOMPARE(m_start(&CallbackRecorder::cardEvent, m_recorder.get()), 0);
 
-  // A byte every 100 ms never makes the 200 ms pause that ends a scan.
+  // A byte every 20 ms never makes the 200 ms pause that ends a scan, even when this thread is
+  // held up for most of that pause on a loaded machine; fewer than 1024 bytes, so no full read
+  // ends it either.
   std::atomic<bool> trickling{true};
   std::atomic<int> sent{0};
   auto trickle = std::async(std::launch::async, [&] {
-    while (trickling && sent < 300) {
+    while (trickling && sent < 1000) {
       scanner.sendAtOnce("7");
       ++sent;
-      std::this_thread::sleep_for(100ms);
+      std::this_thread::sleep_for(20ms);
     }
   });
   const auto stopTrickle = qScopeGuard([&] {

@@ -21,13 +21,17 @@ class CallbackGate {
     bool waitedForCallback = false;  // it did not return while the callback was held
     bool callbackReturnedFirst = false;
   };
+  // Waits until the first callback is held.
+  void waitUntilHeld() const;
   // Waits until the first callback is held, runs `stop` on another thread,
-  // then lets the callback go and waits for the stop.
+  // and once that thread is inside `stop`, lets the callback go and waits for
+  // the stop.
   StopOutcome stopWhileHeld(const std::function<int()>& stop);
 
  private:
   std::atomic<bool> m_first{true};
   std::promise<void> m_entered;
+  std::shared_future<void> m_held;
   std::promise<void> m_release;
   std::shared_future<void> m_released;
   std::atomic<bool> m_returned{false};

@@ -33,12 +33,10 @@ void StandinFixture::deinitAll() const {
 }
 
 QString StandinFixture::copyWithVendor(const QString& vendorSource) const {
-  return copyPluginWithVendor(copyFolder(), m_plugin, m_standinFile, vendorSource);
+  return copyPluginWithVendor(scratch().root(), m_plugin, m_standinFile, vendorSource);
 }
 
-bool StandinFixture::restoreVendor() const { return restoreVendorInto(copyFolder(), m_plugin, m_standinFile); }
-
-QString StandinFixture::copyFolder() const { return scratch().root() + "/plugin"; }
+bool StandinFixture::restoreVendor() const { return restoreVendorInto(scratch().root(), m_plugin, m_standinFile); }
 
 void StandinFixture::finishTest() { m_scratch.reset(); }
 

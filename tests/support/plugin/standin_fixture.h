@@ -44,16 +44,14 @@ class StandinFixture {
   TestRig& rig() const { return *m_rig; }
   const char* deinitEntry() const { return m_deinitEntry.constData(); }
 
-  // A copy of the plug-in alone in the scratch home's "plugin" folder, with
-  // `vendorSource` beside it as its vendor library (none when empty): the
-  // copy's path, or an empty text when the copy failed.
+  // A copy of the plug-in alone in a program folder laid out below the scratch
+  // home (copyPluginInto), with `vendorSource` beside it as its vendor library
+  // (none when empty): the copy's path, or an empty text when the copy failed.
   QString copyWithVendor(const QString& vendorSource) const;
   // Puts the plug-in's own vendor library back beside that copy.
   bool restoreVendor() const;
 
  private:
-  QString copyFolder() const;
-
   QString m_plugin;
   QString m_standinFile;
   QByteArray m_resetEntry;
