@@ -34,8 +34,9 @@ private slots:
         QString text(length, Qt::Uninitialized);
         static const QString alphabet =
             QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+        QChar *const out = text.data();
         for (int i = 0; i < length; ++i)
-            text[i] = alphabet[(i * 7 + i / 64) % alphabet.size()];
+            out[i] = alphabet.at((i * 7 + i / 64) % alphabet.size());
 
         QStringList replies;
         sendBase64Pieces(
