@@ -85,10 +85,10 @@ void PageNumbersTest::boundedBeforeUse_data()
         << QStringList{blend} << QStringList{"QuorlGlobal_CreateRect(0, 0, 100, 50) = rect#"} << QStringList();
     QTest::newRow("lifted and scaled past the largest side")
         << Requests{command({"liftSizeBlend", "{dir}/page.png", "", "10001*10"})} << QJsonObject()
-        << QStringList{"savePhoto_fail!"} << QStringList() << QStringList{"QuorlImage_Resize"};
+        << QStringList{"savePhoto_fail!"} << QStringList() << QStringList{"QuorlImage_Resize(image#, 10001, 10, "};
     QTest::newRow("lifted onto a canvas of gigabytes")
         << Requests{command({"liftSizeBlend", "{dir}/page.png", "", "20000*20000"})} << QJsonObject()
-        << QStringList{"savePhoto_fail!"} << QStringList() << QStringList{"QuorlImage_Resize"};
+        << QStringList{"savePhoto_fail!"} << QStringList() << QStringList{"QuorlImage_Resize(image#, 20000, 20000, "};
     QTest::newRow("lifted and scaled to the largest width")
         << Requests{command({"liftSizeBlend", "{dir}/page.png", "", "10000*10"})} << QJsonObject() << QStringList{blend}
         << QStringList{"QuorlImage_Resize(image#, 10000, 10, 0) = 1"} << QStringList();
