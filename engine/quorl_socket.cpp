@@ -9,6 +9,7 @@
 #include "viewtexts.h"
 
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTimer>
 
 #include <initializer_list>
@@ -54,11 +55,11 @@ quorl_socket::quorl_socket(QWidget *parent)
     closeTimer = new QTimer(this);
     // A coarse timer may fire up to 5 % early; the page is promised its 15 s.
     closeTimer->setTimerType(Qt::PreciseTimer);
-    connect(closeTimer, SIGNAL(timeout()), this, SLOT(on_timerout()));
+    connect(closeTimer, &QTimer::timeout, this, &quorl_socket::on_timerout);
     videoUploadManager = new QNetworkAccessManager(this);
     imageUploadManager = new QNetworkAccessManager(this);
-    connect(videoUploadManager, SIGNAL(finished(QNetworkReply *)), this, SLOT(oneProcessFinished(QNetworkReply *)));
-    connect(imageUploadManager, SIGNAL(finished(QNetworkReply *)), this, SLOT(oneProcessFinished2(QNetworkReply *)));
+    connect(videoUploadManager, &QNetworkAccessManager::finished, this, &quorl_socket::oneProcessFinished);
+    connect(imageUploadManager, &QNetworkAccessManager::finished, this, &quorl_socket::oneProcessFinished2);
 
     creatSystemTray();
 

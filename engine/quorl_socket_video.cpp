@@ -155,7 +155,7 @@ void quorl_socket::sendPriVideoData()
     if (!priVideo || !priView)
         return;
     customThread *thread = Video{*this}.startPreview(priThread, priVideo, priView);
-    connect(thread, SIGNAL(signal_imgData(QString)), this, SIGNAL(s_sendPriData(QString)));
+    connect(thread, &customThread::signal_imgData, this, &quorl_socket::s_sendPriData);
     thread->start();
 }
 
@@ -164,9 +164,9 @@ void quorl_socket::sendSubVideoData()
     if (!subVideo || !subView)
         return;
     customThread *thread = Video{*this}.startPreview(subThread, subVideo, subView);
-    connect(thread, SIGNAL(signal_imgData(QString)), this, SIGNAL(s_sendSubData(QString)));
-    connect(thread, SIGNAL(signal_sendimgFilePath(QString)), this, SIGNAL(s_sendPrintInfo(QString)));
-    connect(thread, SIGNAL(signal_imgPhotoData(QString)), this, SIGNAL(s_sendPriPhotoData(QString)));
+    connect(thread, &customThread::signal_imgData, this, &quorl_socket::s_sendSubData);
+    connect(thread, &customThread::signal_sendimgFilePath, this, &quorl_socket::s_sendPrintInfo);
+    connect(thread, &customThread::signal_imgPhotoData, this, &quorl_socket::s_sendPriPhotoData);
     thread->start();
 }
 
@@ -177,7 +177,7 @@ customThread *quorl_socket::Video::startPreview(customThread *&thread, QuorlVide
     thread = new customThread;
     thread->setVideo(video);
     thread->setView(view);
-    QObject::connect(thread, SIGNAL(finished()), thread, SLOT(deleteLater()));
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     return thread;
 }
 
