@@ -3,6 +3,7 @@
 #include "autostartentry.h"
 #include "configvalues.h"
 #include "enginelog.h"
+#include "replytags.h"
 #include "serviceexit.h"
 
 #include <QAbstractButton>
@@ -58,13 +59,13 @@ void quorl_socket::onBtnsClicked()
     if (name == QLatin1String("btn_open"))
         htmlLoaded(QStringLiteral("two"));
     else if (name == QLatin1String("btn_close"))
-        getActionType(QStringLiteral("closeSignal"));
+        getActionType(QLatin1String(closePageAction));
     else if (name == QLatin1String("btn_luxiangPri"))
-        getActionType(QStringLiteral("startUploadVideoPri"));
+        getActionType(QLatin1String(startPriOrderAction));
     else if (name == QLatin1String("btn_tingzhiPri"))
-        getActionType(QStringLiteral("stopPriRecord"));
+        getActionType(QLatin1String(stopPriRecordAction));
     else if (name == QLatin1String("btn_scan"))
-        getActionType(QStringLiteral("uploadImagefiles"));
+        getActionType(QLatin1String(uploadStillsAction));
 }
 
 void quorl_socket::appSelf_starting(bool on)

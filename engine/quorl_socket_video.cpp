@@ -1,6 +1,7 @@
 #include "customthread.h"
 #include "enginelog.h"
 #include "quorl_socket.h"
+#include "replytags.h"
 #include "ui_quorl_socket.h"
 #include "viewtexts.h"
 
@@ -60,7 +61,7 @@ void quorl_socket::showPriVideo(int subtype, int resolutionIndex)
     if (!Video{*this}.openVideo(Side::Primary, subtype, resolutionIndex, videoArrived, this))
         return;
     if (priRecordPending)
-        getFunctionTypes(QStringLiteral("priRecord"), priRecordPath, QStringLiteral("-1"), QString());
+        getFunctionTypes(QLatin1String(priRecordCommand), priRecordPath, QStringLiteral("-1"), QString());
     if (deskewPending) {
         deskewPending = false;
         enableDeskew();
@@ -76,7 +77,7 @@ void quorl_socket::showSubVideo(int subtype, int resolutionIndex)
         return;
     sendSubVideoData();
     if (subRecordPending)
-        getFunctionTypes(QStringLiteral("subRecord"), subRecordPath, QStringLiteral("-1"), QString());
+        getFunctionTypes(QLatin1String(subRecordCommand), subRecordPath, QStringLiteral("-1"), QString());
     ENGINE_LOG << "showSubVideo:done";
 }
 
