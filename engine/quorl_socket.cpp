@@ -1,4 +1,5 @@
 #include "quorl_socket.h"
+#include "quorlDll.h"
 
 #include "configvalues.h"
 #include "customthread.h"

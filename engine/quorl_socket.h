@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dispatchtable.h"
-#include "quorlDll.h"
+#include "quorlDllTypes.h"
 
 #include <QJsonObject>
 #include <QList>

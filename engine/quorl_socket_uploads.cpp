@@ -1,6 +1,7 @@
 #include "configvalues.h"
 #include "librarytext.h"
 #include "platformpaths.h"
+#include "quorlDll.h"
 #include "quorl_socket.h"
 #include "regularfile.h"
 #include "replytags.h"

@@ -1,5 +1,6 @@
 #include "customthread.h"
 #include "enginelog.h"
+#include "quorlDll.h"
 #include "quorl_socket.h"
 #include "replytags.h"
 #include "ui_quorl_socket.h"
