@@ -43,6 +43,21 @@ struct quorl_socket::LifeCycle
         releaseEach({&engine.priView, &engine.subView, &engine.irView}, QuorlView_Release);
         releaseEach({&engine.priImage, &engine.subImage, &engine.idCardImage}, QuorlImage_Release);
     }
+
+    // The per-page state both release paths clear alike; each path clears its others beside the call.
+    void resetPageFlags() const
+    {
+        engine.blendStep = 0;
+        engine.idDiscernRunning = false;
+        engine.readerRunning = false;
+        engine.magCardRunning = false;
+        engine.delBkColorStill = false;
+        engine.priRecordPending = false;
+        engine.subRecordPending = false;
+        engine.deskewPending = false;
+        engine.priUploadPending = false;
+        engine.subUploadPending = false;
+    }
 };
 
 quorl_socket::quorl_socket(QWidget *parent)
@@ -170,16 +185,7 @@ HandlerEnd quorl_socket::pageClosing(const Request &)
     stopCardReader();
     stopMagneticReader();
 
-    blendStep = 0;
-    idDiscernRunning = false;
-    readerRunning = false;
-    magCardRunning = false;
-    delBkColorStill = false;
-    priRecordPending = false;
-    subRecordPending = false;
-    deskewPending = false;
-    priUploadPending = false;
-    subUploadPending = false;
+    LifeCycle{*this}.resetPageFlags();
     uploadEachStill = false;
 
     stopBiokey();
@@ -224,18 +230,9 @@ void quorl_socket::on_timerout()
     stopCardReader();
     stopMagneticReader();
 
+    LifeCycle{*this}.resetPageFlags();
     irDevIndex = -1;
-    blendStep = 0;
-    idDiscernRunning = false;
-    readerRunning = false;
-    magCardRunning = false;
-    delBkColorStill = false;
     priDefaultResIndex = 0;
-    priRecordPending = false;
-    subRecordPending = false;
-    deskewPending = false;
-    priUploadPending = false;
-    subUploadPending = false;
 
     stopOcr();
     closeTimer->stop();
