@@ -1,4 +1,5 @@
 #include "quorl_socket.h"
+#include "quorlDll.h"
 
 #include "configvalues.h"
 #include "customthread.h"
@@ -9,6 +10,7 @@
 #include "viewtexts.h"
 
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTimer>
 
 #include <initializer_list>
@@ -41,6 +43,21 @@ struct quorl_socket::LifeCycle
         releaseEach({&engine.priView, &engine.subView, &engine.irView}, QuorlView_Release);
         releaseEach({&engine.priImage, &engine.subImage, &engine.idCardImage}, QuorlImage_Release);
     }
+
+    // The per-page state both release paths clear alike; each path clears its others beside the call.
+    void resetPageFlags() const
+    {
+        engine.blendStep = 0;
+        engine.idDiscernRunning = false;
+        engine.readerRunning = false;
+        engine.magCardRunning = false;
+        engine.delBkColorStill = false;
+        engine.priRecordPending = false;
+        engine.subRecordPending = false;
+        engine.deskewPending = false;
+        engine.priUploadPending = false;
+        engine.subUploadPending = false;
+    }
 };
 
 quorl_socket::quorl_socket(QWidget *parent)
@@ -54,11 +71,11 @@ quorl_socket::quorl_socket(QWidget *parent)
     closeTimer = new QTimer(this);
     // A coarse timer may fire up to 5 % early; the page is promised its 15 s.
     closeTimer->setTimerType(Qt::PreciseTimer);
-    connect(closeTimer, SIGNAL(timeout()), this, SLOT(on_timerout()));
+    connect(closeTimer, &QTimer::timeout, this, &quorl_socket::on_timerout);
     videoUploadManager = new QNetworkAccessManager(this);
     imageUploadManager = new QNetworkAccessManager(this);
-    connect(videoUploadManager, SIGNAL(finished(QNetworkReply *)), this, SLOT(oneProcessFinished(QNetworkReply *)));
-    connect(imageUploadManager, SIGNAL(finished(QNetworkReply *)), this, SLOT(oneProcessFinished2(QNetworkReply *)));
+    connect(videoUploadManager, &QNetworkAccessManager::finished, this, &quorl_socket::oneProcessFinished);
+    connect(imageUploadManager, &QNetworkAccessManager::finished, this, &quorl_socket::oneProcessFinished2);
 
     creatSystemTray();
 
@@ -168,16 +185,7 @@ HandlerEnd quorl_socket::pageClosing(const Request &)
     stopCardReader();
     stopMagneticReader();
 
-    blendStep = 0;
-    idDiscernRunning = false;
-    readerRunning = false;
-    magCardRunning = false;
-    delBkColorStill = false;
-    priRecordPending = false;
-    subRecordPending = false;
-    deskewPending = false;
-    priUploadPending = false;
-    subUploadPending = false;
+    LifeCycle{*this}.resetPageFlags();
     uploadEachStill = false;
 
     stopBiokey();
@@ -222,18 +230,9 @@ void quorl_socket::on_timerout()
     stopCardReader();
     stopMagneticReader();
 
+    LifeCycle{*this}.resetPageFlags();
     irDevIndex = -1;
-    blendStep = 0;
-    idDiscernRunning = false;
-    readerRunning = false;
-    magCardRunning = false;
-    delBkColorStill = false;
     priDefaultResIndex = 0;
-    priRecordPending = false;
-    subRecordPending = false;
-    deskewPending = false;
-    priUploadPending = false;
-    subUploadPending = false;
 
     stopOcr();
     closeTimer->stop();

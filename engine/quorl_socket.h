@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dispatchtable.h"
-#include "quorlDll.h"
+#include "quorlDllTypes.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -38,7 +38,9 @@ class quorl_socketClass;
 // Where things live: quorl_socket.cpp holds construction, the page-close path and
 // the release paths; quorl_socket_dispatch.cpp the page's names and their
 // handlers; every other block below lives in the quorl_socket_<concern>.cpp its
-// comment names. The members every concern shares come last.
+// comment names. A member used by one concern sits in that concern's block (the
+// release paths in quorl_socket.cpp may reset it too); the members several
+// concerns share come last, each with a word on who.
 //
 // Adding a handler: write `HandlerEnd name(const Request &request)` in its
 // concern's file, declare it in that concern's block, and set it in the name's
@@ -135,6 +137,8 @@ private:
     void stopMagneticReader();
     void deinitMagneticCard();
 
+    bool magCardRunning = false;
+
     // ---- Barcodes from the primary camera (quorl_socket_barcode.cpp)
 private:
     HandlerEnd singleReadBarcode(const Request &request);
@@ -147,6 +151,10 @@ public slots:
 private:
     struct PageLoad;
 
+    QString htmlMode;
+    QStringList devNameList;
+    bool devsInited = false;
+
     // ---- Camera devices, media types and resolutions (quorl_socket_devices.cpp)
 public slots:
     void changeStatus(QString status);
@@ -157,6 +165,8 @@ private:
     void getSubModel(int index);
     void getPriResolution(int subtype);
     void getSubResolution(int subtype);
+
+    int priDefaultResIndex = 0;
 
     // ---- Video, live preview and the liveness video (quorl_socket_video.cpp)
 private:
@@ -197,6 +207,13 @@ private:
     void deleteStoppedPreviews();
     void releaseVideo(QuorlVideo &video, QuorlView view, const char16_t *closingText);
 
+    customThread *priThread = nullptr;
+    customThread *subThread = nullptr;
+    // Preview threads told to stop that may still grab from their video.
+    QList<QPointer<customThread>> stoppingPreviews;
+    // The visible video the liveness detection watches while it runs.
+    QuorlVideo liveVideo = nullptr;
+
     // ---- Fingerprint (quorl_socket_biokey.cpp)
 private:
     struct Biokey;
@@ -208,6 +225,8 @@ private:
     HandlerEnd stopBiokeyTemplate(const Request &request);
     HandlerEnd biokeyVerify(const Request &request);
     void stopBiokey();
+
+    bool biokeyInited = false;
 
     // ---- Face comparison (quorl_socket_face.cpp)
 private:
@@ -238,6 +257,10 @@ private:
     HandlerEnd delBkColorOff(const Request &request);
     HandlerEnd setImageProperty(const Request &request);
 
+    bool delBkColorStill = false;
+    int photoDpi = -1;
+    int qualitySelector = 0;
+
     // ---- Image composition (quorl_socket_composition.cpp)
 private:
     struct Composition;
@@ -246,6 +269,8 @@ private:
     HandlerEnd liftSizeBlend(const Request &request);
     HandlerEnd imageWhiten(const Request &request);
     HandlerEnd bookFlat(const Request &request);
+
+    int blendStep = 0;
 
     // ---- Date and text overlays on videos and stills (quorl_socket_overlays.cpp)
 private:
@@ -257,6 +282,8 @@ private:
     HandlerEnd setTextPhoto(const Request &request);
     HandlerEnd setFontProperty(const Request &request);
 
+    int fontSize = 60;
+
     // ---- Motion detection and the HID buttons (quorl_socket_motion.cpp)
 private:
     struct Motion;
@@ -267,10 +294,18 @@ private:
     void stopMotionDetection();
     void stopHidButtons();
 
+    bool moveDetectOn = false;
+    bool hidInited = false;
+    // The primary video generation detection was switched on for (see priVideoGeneration).
+    quint64 moveDetectGeneration = 0;
+
     // ---- Signature control (quorl_socket_signature.cpp)
 private:
     struct Signature;
     HandlerEnd showSignature(const Request &request);
+
+    // A signature is being collected; the control's local event loop is running.
+    bool signatureRunning = false;
 
     // ---- Deskew, filters and rotation of the primary video (quorl_socket_videoeffects.cpp)
 private:
@@ -303,6 +338,10 @@ private:
     HandlerEnd discernOcrTemplate(const Request &request);
     void stopOcr();
 
+    bool ocrInited = false;
+    // Written by the OCR callback on the library's thread as well.
+    std::atomic<int> ocrProgress{0};
+
     // ---- Recording (quorl_socket_recording.cpp)
 private:
     struct RecordingSlot;
@@ -312,6 +351,10 @@ private:
     void stopRecording(QuorlVideoCap &capture);
     void stopSideRecording(const CameraSlot &slot);
     void endRecordingsUsing(QuorlVideo video);
+
+    // The videos each side's capture was given; it ends before any of them is released.
+    QList<QuorlVideo> priVideoCapSources;
+    QList<QuorlVideo> subVideoCapSources;
 
     // ---- Terminal-service client and uploads (quorl_socket_uploads.cpp)
 public slots:
@@ -335,122 +378,6 @@ private:
     HandlerEnd ftpUpload(const Request &request);
     HandlerEnd createFTPDir(const Request &request);
 
-    // ---- PDF composition and base64 file transfer (quorl_socket_filetransfer.cpp)
-private:
-    struct FileTransfer;
-    HandlerEnd sendPdfImagePath(const Request &request);
-    HandlerEnd composePdf(const Request &request);
-    HandlerEnd getFileBase64(const Request &request);
-    HandlerEnd deleteFile(const Request &request);
-    // Ends every job and waits, bounded, for the running one: jobs call the camera library.
-    void stopFileJobs();
-
-    // ---- Tray menu, start-at-login and exit (quorl_socket_tray.cpp)
-public slots:
-    void onBtnsClicked();
-    void iconIsActived(QSystemTrayIcon::ActivationReason reason);
-    void appSelf_starting(bool on);
-    void appSelfSatrt();
-    void appSelfstart_end();
-    void on_exitAppAction();
-
-private:
-    void creatSystemTray();
-
-    // ---- The customer's rating window on the second screen (quorl_socket_rating.cpp)
-private:
-    HandlerEnd showPingjiaWgt(const Request &request);
-    HandlerEnd hidePingjiaWgt(const Request &request);
-    void stopRatingWindow();
-
-    // ---- The members every concern shares
-private:
-    std::unique_ptr<Ui::quorl_socketClass> ui;
-
-    QuorlDevice priDevice = nullptr;
-    QuorlDevice subDevice = nullptr;
-    QuorlDevice irDevice = nullptr;
-    QuorlVideoCap priVideoCap = nullptr;
-    QuorlVideoCap subVideoCap = nullptr;
-    QuorlVideo priVideo = nullptr;
-    QuorlVideo subVideo = nullptr;
-    QuorlVideo irVideo = nullptr;
-    QuorlView priView = nullptr;
-    QuorlView subView = nullptr;
-    QuorlView irView = nullptr;
-    // The visible video the liveness detection watches while it runs.
-    QuorlVideo liveVideo = nullptr;
-    customThread *priThread = nullptr;
-    customThread *subThread = nullptr;
-    // Preview threads told to stop that may still grab from their video.
-    QList<QPointer<customThread>> stoppingPreviews;
-    QuorlImage priImage = nullptr;
-    QuorlImage subImage = nullptr;
-    QuorlImage idCardImage = nullptr;
-    // idCardImage is the card's face photo, not a layout image of "getIdcardImage": only the
-    // photo is compared with a face.
-    bool idCardImageIsFacePhoto = false;
-
-    QSystemTrayIcon *trayIcon = nullptr;
-    QMenu *trayMenu = nullptr;
-    QAction *showAction = nullptr;
-    QAction *exitAction = nullptr;
-    QAction *autoStartAction = nullptr;
-    QAction *cancelAutoStartAction = nullptr;
-
-    int priSubtype = 0;
-    int subSubtype = 0;
-    QStringList devNameList;
-    QMap<int, QString> devNameMap;
-    QStringList priModelList;
-    QStringList subModelList;
-    QStringList priResolutionList;
-    QStringList subResolutionList;
-    QString htmlMode;
-    QMap<QString, bool> toggleMap;
-    setting *settingWgt = nullptr;
-    shouxiepingWgt *pingjiaWgt = nullptr;
-    QStringList pdfImageList;
-    QPointer<blendPDFThread> pdfThread;
-    QPointer<getFileBase64Thread> base64Thread;
-    // PDF and file jobs in request order, owned here until they end; the first one runs.
-    QList<QThread *> fileJobs;
-    // Written by the OCR callback on the library's thread as well.
-    std::atomic<int> ocrProgress{0};
-    int blendStep = 0;
-    bool devsInited = false;
-    bool faceDetectInited = false;
-    bool biokeyInited = false;
-    bool idDiscernRunning = false;
-    bool readerRunning = false;
-    bool magCardRunning = false;
-    bool ocrInited = false;
-    bool delBkColorStill = false;
-    bool moveDetectOn = false;
-    bool hidInited = false;
-    // Counts the primary videos opened: motion events are taken only for the one
-    // detection was switched on for, even when a new video reuses its handle value.
-    quint64 priVideoGeneration = 0;
-    quint64 moveDetectGeneration = 0;
-    // A signature is being collected; the control's local event loop is running.
-    bool signatureRunning = false;
-    int priDevIndex = -1;
-    int subDevIndex = -1;
-    int irDevIndex = -1;
-    int fontSize = 60;
-    int photoDpi = -1;
-    int qualitySelector = 0;
-    int photoFlags = 512;
-    int priDefaultResIndex = 0;
-    bool priRecordPending = false;
-    bool subRecordPending = false;
-    QString priRecordPath;
-    QString subRecordPath;
-    // The videos each side's capture was given; it ends before any of them is released.
-    QList<QuorlVideo> priVideoCapSources;
-    QList<QuorlVideo> subVideoCapSources;
-    bool deskewPending = false;
-    QTimer *closeTimer = nullptr;
     QNetworkAccessManager *videoUploadManager = nullptr;
     QNetworkAccessManager *imageUploadManager = nullptr;
     bool priUploadPending = false;
@@ -465,4 +392,110 @@ private:
     bool subUploadStarting = false;
     // Counts page closes, so that a start that waited across one is not carried out.
     int pageCloses = 0;
+
+    // ---- PDF composition and base64 file transfer (quorl_socket_filetransfer.cpp)
+private:
+    struct FileTransfer;
+    HandlerEnd sendPdfImagePath(const Request &request);
+    HandlerEnd composePdf(const Request &request);
+    HandlerEnd getFileBase64(const Request &request);
+    HandlerEnd deleteFile(const Request &request);
+    // Ends every job and waits, bounded, for the running one: jobs call the camera library.
+    void stopFileJobs();
+
+    QStringList pdfImageList;
+    QPointer<blendPDFThread> pdfThread;
+    QPointer<getFileBase64Thread> base64Thread;
+    // PDF and file jobs in request order, owned here until they end; the first one runs.
+    QList<QThread *> fileJobs;
+
+    // ---- Tray menu, start-at-login and exit (quorl_socket_tray.cpp)
+public slots:
+    void onBtnsClicked();
+    void iconIsActived(QSystemTrayIcon::ActivationReason reason);
+    void appSelf_starting(bool on);
+    void appSelfSatrt();
+    void appSelfstart_end();
+    void on_exitAppAction();
+
+private:
+    void creatSystemTray();
+
+    QSystemTrayIcon *trayIcon = nullptr;
+    QMenu *trayMenu = nullptr;
+    QAction *showAction = nullptr;
+    QAction *exitAction = nullptr;
+    QAction *autoStartAction = nullptr;
+    QAction *cancelAutoStartAction = nullptr;
+    setting *settingWgt = nullptr;
+
+    // ---- The customer's rating window on the second screen (quorl_socket_rating.cpp)
+private:
+    HandlerEnd showPingjiaWgt(const Request &request);
+    HandlerEnd hidePingjiaWgt(const Request &request);
+    void stopRatingWindow();
+
+    shouxiepingWgt *pingjiaWgt = nullptr;
+
+    // ---- The members several concerns share
+private:
+    // The form: page load and video.
+    std::unique_ptr<Ui::quorl_socketClass> ui;
+
+    // The camera handles and lists of both sides and the infrared camera: opened by page load,
+    // devices and video, used by every concern that works on a picture; CameraSlot reaches a side.
+    QuorlDevice priDevice = nullptr;
+    QuorlDevice subDevice = nullptr;
+    QuorlDevice irDevice = nullptr;
+    QuorlVideoCap priVideoCap = nullptr;
+    QuorlVideoCap subVideoCap = nullptr;
+    QuorlVideo priVideo = nullptr;
+    QuorlVideo subVideo = nullptr;
+    QuorlVideo irVideo = nullptr;
+    QuorlView priView = nullptr;
+    QuorlView subView = nullptr;
+    QuorlView irView = nullptr;
+    int priSubtype = 0;
+    int subSubtype = 0;
+    int priDevIndex = -1;
+    int subDevIndex = -1;
+    int irDevIndex = -1;
+    QMap<int, QString> devNameMap;
+    QStringList priModelList;
+    QStringList subModelList;
+    QStringList priResolutionList;
+    QStringList subResolutionList;
+    // Page load and video: face detection is started once and checked before a face preview.
+    bool faceDetectInited = false;
+    // Counts the primary videos opened (video): motion events are taken only for the one
+    // detection was switched on for, even when a new video reuses its handle value.
+    quint64 priVideoGeneration = 0;
+
+    // The stills: taken by stills, worked on by composition, overlays, OCR, barcode and face.
+    QuorlImage priImage = nullptr;
+    QuorlImage subImage = nullptr;
+    // ID card reading stores the card's image, face comparison compares it.
+    QuorlImage idCardImage = nullptr;
+    // idCardImage is the card's face photo, not a layout image of "getIdcardImage": only the
+    // photo is compared with a face.
+    bool idCardImageIsFacePhoto = false;
+    // The still flags: set by stills, read by composition and overlays.
+    int photoFlags = 512;
+
+    // ID card and IC card reading share the card reader: each stops the other's run first.
+    bool idDiscernRunning = false;
+    bool readerRunning = false;
+
+    // A recording asked for before its video was open (recording), started once it is (video).
+    bool priRecordPending = false;
+    bool subRecordPending = false;
+    QString priRecordPath;
+    QString subRecordPath;
+    // A deskew asked for before the primary video was open (video effects), applied once it is (video).
+    bool deskewPending = false;
+
+    // Which names the page switched on: the dispatcher flips them, overlays and video effects read them.
+    QMap<QString, bool> toggleMap;
+    // Started by a page close (life cycle), stopped by a page load.
+    QTimer *closeTimer = nullptr;
 };

@@ -1,4 +1,5 @@
 #include "enginelog.h"
+#include "quorlDll.h"
 #include "quorl_socket.h"
 
 namespace {

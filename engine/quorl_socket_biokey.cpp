@@ -3,6 +3,7 @@
 #include "librarytext.h"
 #include "ownedhandles.h"
 #include "photonaming.h"
+#include "quorlDll.h"
 #include "quorl_socket.h"
 
 #include <QDir>

@@ -4,6 +4,7 @@
 #include "ownedhandles.h"
 #include "pairargument.h"
 #include "photonaming.h"
+#include "quorlDll.h"
 #include "quorl_socket.h"
 #include "regularfile.h"
 

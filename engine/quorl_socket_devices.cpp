@@ -1,6 +1,7 @@
 #include "enginelog.h"
 #include "logsafety.h"
 #include "pairargument.h"
+#include "quorlDll.h"
 #include "quorl_socket.h"
 #include "replytags.h"
 

@@ -1,10 +1,22 @@
 #include "enginelog.h"
 #include "logsafety.h"
 #include "quorl_socket.h"
+#include "replytags.h"
 
 namespace {
 
 const char versionReply[] = "currentVersion:v20181106qz";
+
+// Whether the table has an Equals row for the name: the engine's own requests must find theirs.
+template <typename Row, std::size_t N>
+constexpr bool hasEqualsRow(const Row (&table)[N], const char *name)
+{
+    for (const Row &row : table) {
+        if (row.match == MatchKind::Equals && textEquals(row.name, name))
+            return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -94,6 +106,10 @@ void quorl_socket::getActionType(QString str)
         {"getVersion", MatchKind::Equals, &quorl_socket::replyVersion},
     };
     static_assert(everyRowReachable(actions), "an action row is hidden by an earlier row");
+    static_assert(hasEqualsRow(actions, closePageAction) && hasEqualsRow(actions, savePriStillAction)
+                      && hasEqualsRow(actions, startPriOrderAction) && hasEqualsRow(actions, stopPriRecordAction)
+                      && hasEqualsRow(actions, uploadStillsAction),
+                  "an action the engine sends itself has no row");
 
     const DispatchRow *row = findDispatchRow(actions, str);
     Dispatch{*this}.flipToggle(str, row);
@@ -152,6 +168,8 @@ void quorl_socket::getFunctionTypes(QString type, QString type2, QString type3, 
         {"createFTPDir", MatchKind::Equals, &quorl_socket::createFTPDir},
     };
     static_assert(everyRowReachable(commands), "a command row is hidden by an earlier row");
+    static_assert(hasEqualsRow(commands, priRecordCommand) && hasEqualsRow(commands, subRecordCommand),
+                  "a command the engine sends itself has no row");
 
     const DispatchRow *row = findDispatchRow(commands, type);
     Dispatch{*this}.flipToggle(type, row);

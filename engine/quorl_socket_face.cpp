@@ -1,6 +1,7 @@
 #include "librarytext.h"
 #include "ownedhandles.h"
 #include "platformpaths.h"
+#include "quorlDll.h"
 #include "quorl_socket.h"
 #include "regularfile.h"
 #include "vorlixlibrary.h"

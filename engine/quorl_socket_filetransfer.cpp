@@ -2,6 +2,7 @@
 #include "enginelog.h"
 #include "getfilebase64thread.h"
 #include "librarytext.h"
+#include "quorlDll.h"
 #include "quorl_socket.h"
 
 #include <QDir>

@@ -3,6 +3,7 @@
 #include "imagebase64.h"
 #include "librarytext.h"
 #include "photonaming.h"
+#include "quorlDll.h"
 #include "quorl_socket.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,5 @@
 #include "ownedhandles.h"
+#include "quorlDll.h"
 #include "quorl_socket.h"
 
 namespace {

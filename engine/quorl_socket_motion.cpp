@@ -1,5 +1,7 @@
 #include "enginelog.h"
+#include "quorlDll.h"
 #include "quorl_socket.h"
+#include "replytags.h"
 
 struct quorl_socket::Motion
 {
@@ -43,7 +45,7 @@ void quorl_socket::Motion::takeMotionStill(QuorlVideo video) const
         return;
     }
     engine.replacePriStill(frame);
-    engine.getActionType(QStringLiteral("savePhotoPriDev"));
+    engine.getActionType(QLatin1String(savePriStillAction));
 }
 
 HandlerEnd quorl_socket::setMoveDetect(const Request &)

@@ -2,6 +2,7 @@
 #include "enginelog.h"
 #include "librarytext.h"
 #include "photonaming.h"
+#include "quorlDll.h"
 #include "quorl_socket.h"
 #include "regularfile.h"
 #include "vorlixlibrary.h"

@@ -2,6 +2,7 @@
 #include "librarytext.h"
 #include "ownedhandles.h"
 #include "pairargument.h"
+#include "quorlDll.h"
 #include "quorl_socket.h"
 
 #include <QPoint>

@@ -1,5 +1,6 @@
 #include "enginelog.h"
 #include "logsafety.h"
+#include "quorlDll.h"
 #include "quorl_socket.h"
 #include "replytags.h"
 #include "ui_quorl_socket.h"

@@ -11,7 +11,7 @@ HandlerEnd quorl_socket::showPingjiaWgt(const Request &request)
 {
     delete pingjiaWgt;
     pingjiaWgt = new shouxiepingWgt;
-    connect(pingjiaWgt, SIGNAL(signal_pingjiaValue(QString)), this, SIGNAL(s_sendPrintInfo(QString)));
+    connect(pingjiaWgt, &shouxiepingWgt::signal_pingjiaValue, this, &quorl_socket::s_sendPrintInfo);
     if (!request.type2.isEmpty())
         pingjiaWgt->pingjiaType = request.type2;
     // The left edge of a second screen placed to the right of the primary one.
@@ -31,7 +31,7 @@ void quorl_socket::stopRatingWindow()
 {
     if (!pingjiaWgt)
         return;
-    disconnect(pingjiaWgt, SIGNAL(signal_pingjiaValue(QString)), this, SIGNAL(s_sendPrintInfo(QString)));
+    disconnect(pingjiaWgt, &shouxiepingWgt::signal_pingjiaValue, this, &quorl_socket::s_sendPrintInfo);
     pingjiaWgt->hide();
     delete pingjiaWgt;
     pingjiaWgt = nullptr;

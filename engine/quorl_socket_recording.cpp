@@ -1,5 +1,6 @@
 #include "librarytext.h"
 #include "pairargument.h"
+#include "quorlDll.h"
 #include "quorl_socket.h"
 #include "regularfile.h"
 

@@ -1,4 +1,5 @@
 #include "pairargument.h"
+#include "quorlDll.h"
 #include "quorl_socket.h"
 
 #include <QSize>

@@ -4,6 +4,7 @@
 #include "logsafety.h"
 #include "pairargument.h"
 #include "photonaming.h"
+#include "quorlDll.h"
 #include "quorl_socket.h"
 
 namespace {

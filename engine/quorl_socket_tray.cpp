@@ -3,6 +3,7 @@
 #include "autostartentry.h"
 #include "configvalues.h"
 #include "enginelog.h"
+#include "replytags.h"
 #include "serviceexit.h"
 
 #include <QAbstractButton>
@@ -18,10 +19,10 @@ void quorl_socket::creatSystemTray()
     autoStartAction = new QAction(QStringLiteral("开机自启"), this);
     cancelAutoStartAction = new QAction(QStringLiteral("取消自启"), this);
     exitAction = new QAction(QStringLiteral("退出"), this);
-    connect(showAction, SIGNAL(triggered()), this, SLOT(show()));
-    connect(autoStartAction, SIGNAL(triggered()), this, SLOT(appSelfSatrt()));
-    connect(cancelAutoStartAction, SIGNAL(triggered()), this, SLOT(appSelfstart_end()));
-    connect(exitAction, SIGNAL(triggered()), this, SLOT(on_exitAppAction()));
+    connect(showAction, &QAction::triggered, this, &QWidget::show);
+    connect(autoStartAction, &QAction::triggered, this, &quorl_socket::appSelfSatrt);
+    connect(cancelAutoStartAction, &QAction::triggered, this, &quorl_socket::appSelfstart_end);
+    connect(exitAction, &QAction::triggered, this, &quorl_socket::on_exitAppAction);
 
     trayMenu = new QMenu(this);
     trayMenu->addAction(showAction);
@@ -32,8 +33,7 @@ void quorl_socket::creatSystemTray()
 
     trayIcon = new QSystemTrayIcon(QIcon(QCoreApplication::applicationDirPath() + QStringLiteral("/aphoto.png")), this);
     trayIcon->setToolTip(QStringLiteral("跨浏览器服务程序"));
-    connect(trayIcon, SIGNAL(activated(QSystemTrayIcon::ActivationReason)), this,
-            SLOT(iconIsActived(QSystemTrayIcon::ActivationReason)));
+    connect(trayIcon, &QSystemTrayIcon::activated, this, &quorl_socket::iconIsActived);
     trayIcon->setContextMenu(trayMenu);
     trayIcon->show();
     // Without a tray the service runs on unseen; SIGTERM still takes the exit entry's path.
@@ -59,13 +59,13 @@ void quorl_socket::onBtnsClicked()
     if (name == QLatin1String("btn_open"))
         htmlLoaded(QStringLiteral("two"));
     else if (name == QLatin1String("btn_close"))
-        getActionType(QStringLiteral("closeSignal"));
+        getActionType(QLatin1String(closePageAction));
     else if (name == QLatin1String("btn_luxiangPri"))
-        getActionType(QStringLiteral("startUploadVideoPri"));
+        getActionType(QLatin1String(startPriOrderAction));
     else if (name == QLatin1String("btn_tingzhiPri"))
-        getActionType(QStringLiteral("stopPriRecord"));
+        getActionType(QLatin1String(stopPriRecordAction));
     else if (name == QLatin1String("btn_scan"))
-        getActionType(QStringLiteral("uploadImagefiles"));
+        getActionType(QLatin1String(uploadStillsAction));
 }
 
 void quorl_socket::appSelf_starting(bool on)

@@ -1,8 +1,10 @@
 #include "configvalues.h"
 #include "librarytext.h"
 #include "platformpaths.h"
+#include "quorlDll.h"
 #include "quorl_socket.h"
 #include "regularfile.h"
+#include "replytags.h"
 #include "terminalanswer.h"
 
 #include <QDir>
@@ -142,10 +144,10 @@ std::optional<QJsonObject> quorl_socket::Uploads::waitForTerminal(Method method,
 quorl_socket::Uploads::CameraOrder quorl_socket::Uploads::cameraOrder(Side side) const
 {
     if (side == Side::Primary)
-        return {engine.priVideo, engine.priUploadPending,       engine.priUploadStarting, engine.recordedVideoPath,
-                "priRecord",     "startUploadVideoPri_success:"};
-    return {engine.subVideo, engine.subUploadPending,       engine.subUploadStarting, engine.subRecordedVideoPath,
-            "subRecord",     "startUploadVideoSub_success:"};
+        return {engine.priVideo,          engine.priUploadPending, engine.priUploadStarting,
+                engine.recordedVideoPath, priRecordCommand,        "startUploadVideoPri_success:"};
+    return {engine.subVideo,  engine.subUploadPending,       engine.subUploadStarting, engine.subRecordedVideoPath,
+            subRecordCommand, "startUploadVideoSub_success:"};
 }
 
 // "startUploadVideoPri" / "startUploadVideoSub": opens an order handling and records the camera
@@ -208,7 +210,7 @@ HandlerEnd quorl_socket::startStillUploads(const Request &)
 {
     uploadEachStill = true;
     onHtmlPhotoBtnClicked(QStringLiteral("primaryDev_"));
-    getActionType(QStringLiteral("savePhotoPriDev"));
+    getActionType(QLatin1String(savePriStillAction));
     return HandlerEnd::Finished;
 }
 

@@ -1,6 +1,8 @@
 #include "customthread.h"
 #include "enginelog.h"
+#include "quorlDll.h"
 #include "quorl_socket.h"
+#include "replytags.h"
 #include "ui_quorl_socket.h"
 #include "viewtexts.h"
 
@@ -60,7 +62,7 @@ void quorl_socket::showPriVideo(int subtype, int resolutionIndex)
     if (!Video{*this}.openVideo(Side::Primary, subtype, resolutionIndex, videoArrived, this))
         return;
     if (priRecordPending)
-        getFunctionTypes(QStringLiteral("priRecord"), priRecordPath, QStringLiteral("-1"), QString());
+        getFunctionTypes(QLatin1String(priRecordCommand), priRecordPath, QStringLiteral("-1"), QString());
     if (deskewPending) {
         deskewPending = false;
         enableDeskew();
@@ -76,7 +78,7 @@ void quorl_socket::showSubVideo(int subtype, int resolutionIndex)
         return;
     sendSubVideoData();
     if (subRecordPending)
-        getFunctionTypes(QStringLiteral("subRecord"), subRecordPath, QStringLiteral("-1"), QString());
+        getFunctionTypes(QLatin1String(subRecordCommand), subRecordPath, QStringLiteral("-1"), QString());
     ENGINE_LOG << "showSubVideo:done";
 }
 
@@ -155,7 +157,7 @@ void quorl_socket::sendPriVideoData()
     if (!priVideo || !priView)
         return;
     customThread *thread = Video{*this}.startPreview(priThread, priVideo, priView);
-    connect(thread, SIGNAL(signal_imgData(QString)), this, SIGNAL(s_sendPriData(QString)));
+    connect(thread, &customThread::signal_imgData, this, &quorl_socket::s_sendPriData);
     thread->start();
 }
 
@@ -164,9 +166,9 @@ void quorl_socket::sendSubVideoData()
     if (!subVideo || !subView)
         return;
     customThread *thread = Video{*this}.startPreview(subThread, subVideo, subView);
-    connect(thread, SIGNAL(signal_imgData(QString)), this, SIGNAL(s_sendSubData(QString)));
-    connect(thread, SIGNAL(signal_sendimgFilePath(QString)), this, SIGNAL(s_sendPrintInfo(QString)));
-    connect(thread, SIGNAL(signal_imgPhotoData(QString)), this, SIGNAL(s_sendPriPhotoData(QString)));
+    connect(thread, &customThread::signal_imgData, this, &quorl_socket::s_sendSubData);
+    connect(thread, &customThread::signal_sendimgFilePath, this, &quorl_socket::s_sendPrintInfo);
+    connect(thread, &customThread::signal_imgPhotoData, this, &quorl_socket::s_sendPriPhotoData);
     thread->start();
 }
 
@@ -177,7 +179,7 @@ customThread *quorl_socket::Video::startPreview(customThread *&thread, QuorlVide
     thread = new customThread;
     thread->setVideo(video);
     thread->setView(view);
-    QObject::connect(thread, SIGNAL(finished()), thread, SLOT(deleteLater()));
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     return thread;
 }
 

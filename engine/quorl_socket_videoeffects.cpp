@@ -1,3 +1,4 @@
+#include "quorlDll.h"
 #include "quorl_socket.h"
 
 #include <QThread>

@@ -59,10 +59,10 @@ shouxiepingWgt::shouxiepingWgt(QWidget *parent)
     ui->setupUi(this);
     setWindowFlags(Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint);
 
-    connect(this, SIGNAL(signal_mouseAction(int, int, int)), this, SLOT(slot_mouseAction(int, int, int)));
+    connect(this, &shouxiepingWgt::signal_mouseAction, this, &shouxiepingWgt::slot_mouseAction);
     for (QPushButton *button : ratingButtons())
-        connect(button, SIGNAL(clicked()), this, SLOT(btnsClicked()));
-    connect(ui->btn_yes, SIGNAL(clicked()), this, SLOT(btnsClicked()));
+        connect(button, &QPushButton::clicked, this, &shouxiepingWgt::btnsClicked);
+    connect(ui->btn_yes, &QPushButton::clicked, this, &shouxiepingWgt::btnsClicked);
 
     penInput = std::make_unique<PenInput>(PenInput::programFolderLibrary(), secondScreenSize(),
                                           [this](int x, int y) { emit signal_mouseAction(3024, x, y); });

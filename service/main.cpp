@@ -74,6 +74,7 @@ int main(int argc, char *argv[])
     registerClass bridge;
     // The engine's five reply signals feed the bridge's reply signals, and the
     // bridge's five request signals feed the engine's slots.
+    // String-based as the start-up sequence fixes them: the two know each other only by these signatures.
     QObject::connect(&engine, SIGNAL(s_sendPrintInfo(QString)), &bridge, SIGNAL(sendPrintInfo(QString)));
     QObject::connect(&engine, SIGNAL(s_sendPriData(QString)), &bridge, SIGNAL(send_priImgData(QString)));
     QObject::connect(&engine, SIGNAL(s_sendSubData(QString)), &bridge, SIGNAL(send_subImgData(QString)));

@@ -211,8 +211,8 @@ qint64 residentKb(qint64 pid)
 
 }  // namespace
 
-// Every request name used to stay in the toggle map until "closeSignal"; only
-// the names of rows that some handler may read keep a flag.
+// A page may send any text as a name. Only the names of rows some handler may read
+// keep a flag until "closeSignal", so other names, however many or long, hold no memory.
 void DispatchersTest::namesNoHandlerReadsLeaveNothingBehind()
 {
     const int names = 16;

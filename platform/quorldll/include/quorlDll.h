@@ -11,6 +11,8 @@
 #ifndef QUORL_DLL_H
 #define QUORL_DLL_H
 
+#include "quorlDllTypes.h"
+
 #include <stdint.h>
 #ifndef __cplusplus
 #include <uchar.h>
@@ -24,18 +26,6 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-typedef struct QuorlDeviceObject *QuorlDevice;
-typedef struct QuorlVideoObject *QuorlVideo;
-typedef struct QuorlViewObject *QuorlView;
-typedef struct QuorlImageObject *QuorlImage;
-typedef struct QuorlMemoryObject *QuorlMemory;
-typedef struct QuorlRectObject *QuorlRect;
-typedef struct QuorlFontObject *QuorlFont;
-typedef struct QuorlTemplObject *QuorlTempl;
-typedef struct QuorlVideoCapObject *QuorlVideoCap;
-typedef struct QuorlHttpObject *QuorlHttp;
-typedef struct QuorlFtpObject *QuorlFtp;
 
 /* Native window id a view draws into (a QWidget's winId()). */
 typedef uintptr_t QuorlWindow;
