@@ -3,17 +3,9 @@
 #include <QElapsedTimer>
 #include <QTest>
 
-// Live videos and their preview frames: both cameras, switching, closing, and the release after
-// the page closed.
+// Live videos and their preview frames: both cameras, and switching media type and resolution.
 
 namespace {
-
-// Small resolutions keep the frames cheap under the sanitizers.
-QJsonArray lightCameras(const QSize &primarySize = {1280, 720})
-{
-    return {camera(QStringLiteral("USB视频设备 A"), 1, blue, resolutions({primarySize})),
-            camera(QStringLiteral("USB视频设备 B"), 2, green, resolutions({{640, 480}}))};
-}
 
 QImage lastImage(const PageClient &page, const QString &signal)
 {
@@ -37,10 +29,7 @@ private slots:
     void framesOfBothCamerasArrive();
     void switchesCameraMediaTypeAndResolution_data();
     void switchesCameraMediaTypeAndResolution();
-    void closingAVideoForgetsItsCamera_data();
-    void closingAVideoForgetsItsCamera();
     void switchingWhilePreviewsRunLeavesNoStaleHandle();
-    void closeTimerReleasesEverything();
 };
 
 void PreviewTest::framesOfBothCamerasArrive_data()
@@ -141,53 +130,6 @@ void PreviewTest::switchesCameraMediaTypeAndResolution()
     QCOMPARE(rig.traceErrors(), QStringList());
 }
 
-void PreviewTest::closingAVideoForgetsItsCamera_data()
-{
-    QTest::addColumn<QString>("action");
-    QTest::addColumn<QString>("side");
-    QTest::addColumn<QString>("camera");
-    QTest::newRow("primary") << "closePriVideo"
-                             << "primaryDev_:"
-                             << "视频设备1";
-    QTest::newRow("secondary") << "closeSubVideo"
-                               << "subDev_:"
-                               << "视频设备2";
-}
-
-void PreviewTest::closingAVideoForgetsItsCamera()
-{
-    QFETCH(QString, action);
-    QFETCH(QString, side);
-    QFETCH(QString, camera);
-
-    CameraRig rig(lightCameras());
-    QVERIFY(rig.start());
-    auto page = rig.openPage();
-    QVERIFY(page);
-    QVERIFY(page->call("html_loaded", {"two"}));
-    QVERIFY(page->waitForSignal(priFrames));
-    QVERIFY(page->waitForSignal(subFrames));
-    page->clearSignals();
-
-    QVERIFY(page->call("get_actionType", {action}));
-    QCOMPARE(replies(*page), QStringList());
-    const QStringList closing = rig.traceFrom(QStringLiteral("视频关闭"));
-    QVERIFY(closing.value(0).contains(QStringLiteral("QuorlView_SetText")));
-    QCOMPARE(closing.filter(QStringLiteral("QuorlVideo_Release(")).size(), 1);
-    QCOMPARE(closing.filter(QStringLiteral("QuorlDevice_Release(")).size(), 1);
-
-    // The media types and resolutions went with the camera ...
-    const int videosBefore = rig.openedVideos().size();
-    QVERIFY(page->call("devChanged", {side + QStringLiteral("MJPG")}));
-    QCOMPARE(rig.openedVideos().size(), videosBefore);
-    // ... and so did its index, so the page can open it again.
-    QVERIFY(page->call("devChanged", {side + camera}));
-    QCOMPARE(rig.openedVideos().size(), videosBefore + 1);
-    QVERIFY(page->waitForSignal(action == QLatin1String("closePriVideo") ? priFrames : subFrames));
-    QVERIFY(rig.stop());
-    QCOMPARE(rig.traceErrors(), QStringList());
-}
-
 // Each switch stops a preview thread while it grabs; the video goes only after the thread let go.
 void PreviewTest::switchingWhilePreviewsRunLeavesNoStaleHandle()
 {
@@ -206,35 +148,6 @@ void PreviewTest::switchingWhilePreviewsRunLeavesNoStaleHandle()
         QVERIFY(waitForMoreFrames(*page, priFrames, 1));
         QVERIFY(waitForMoreFrames(*page, subFrames, 1));
     }
-    QVERIFY(rig.stop());
-    QCOMPARE(rig.traceErrors(), QStringList());
-}
-
-// 15 s after the page closed everything goes, the liveness detection before the videos it watches;
-// the next page load finds the cameras anew.
-void PreviewTest::closeTimerReleasesEverything()
-{
-    CameraRig rig({primaryCamera(), secondaryCamera(), infraredCamera()});
-    QVERIFY(rig.start());
-    QStringList firstLoad;
-    {
-        auto page = rig.openPage();
-        QVERIFY(page);
-        QVERIFY(page->call("html_loaded", {"two"}));
-        firstLoad = replies(*page);
-        QVERIFY(page->call("get_actionType", {"startLive"}));
-        QVERIFY(page->call("get_actionType", {"closeSignal"}));
-    }
-    QVERIFY(
-        QTest::qWaitFor([&] { return rig.service().logText().contains(QStringLiteral("on_timerout:start")); }, 25000));
-
-    // The release has run to its end before the page load is handled.
-    auto page = rig.openPage();
-    QVERIFY(page);
-    QVERIFY(page->call("html_loaded", {"two"}));
-    QCOMPARE(replies(*page), firstLoad);
-    QVERIFY(!rig.traceFrom(QStringLiteral("网页关闭")).isEmpty());
-    QVERIFY(livenessStoppedBeforeItsVideoWent(rig.traceLines()));
     QVERIFY(rig.stop());
     QCOMPARE(rig.traceErrors(), QStringList());
 }

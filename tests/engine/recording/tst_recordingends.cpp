@@ -5,23 +5,10 @@
 #include <QRegularExpression>
 #include <QTest>
 
-// How recordings end: failures of the camera library, a second start, a stop without a
-// recording, the page close, a video closed under a recording and stops that fail.
+// How recordings end: a second start, a stop without a recording, the page close, a video
+// closed under a recording and stops that fail.
 
 namespace {
-
-QJsonObject failing(const QJsonObject &switches)
-{
-    return {{"fail", switches}};
-}
-
-QString getFunctionTypesLog(const QStringList &args)
-{
-    QStringList all = args;
-    while (all.size() < 4)
-        all << QString();
-    return all.join(';');
-}
 
 // The handle a trace call names, such as "capture#3" from "QuorlGlobal_CreatVideoCap() = capture#3".
 QStringList handlesIn(const QStringList &calls, const QString &kind)
@@ -55,8 +42,6 @@ class RecordingEndsTest : public QObject
     Q_OBJECT
 
 private slots:
-    void failures_data();
-    void failures();
     void startingAgainReplacesTheRecording();
     void stopWithoutRecording();
     void pageCloseStopsBothRecordings();
@@ -64,81 +49,6 @@ private slots:
     void aFailedStopNeverLeavesItsVideoInUse_data();
     void aFailedStopNeverLeavesItsVideoInUse();
 };
-
-void RecordingEndsTest::failures_data()
-{
-    QTest::addColumn<QString>("mode");
-    QTest::addColumn<QString>("command");
-    QTest::addColumn<QJsonObject>("failures");
-    QTest::addColumn<QStringList>("expected");
-    QTest::addColumn<bool>("exitLine");
-
-    const QJsonArray secondaryCamera{1};
-    QTest::newRow("primary: no capture") << "two"
-                                         << "priRecord" << QJsonObject{{"QuorlGlobal_CreatVideoCap", true}}
-                                         << QStringList{"priRecord_createVideoCapFail"} << false;
-    QTest::newRow("primary: not prepared") << "two"
-                                           << "priRecord" << QJsonObject{{"QuorlGlobal_VideoCapPreCap", true}}
-                                           << QStringList{"priRecord_setVideoCapFail"} << false;
-    QTest::newRow("primary: no source") << "two"
-                                        << "priRecord" << QJsonObject{{"QuorlGlobal_VideoCapAddVideoSrc", true}}
-                                        << QStringList{"priRecord_AddVideoSrcFail"} << false;
-    QTest::newRow("primary: no start") << "two"
-                                       << "priRecord" << QJsonObject{{"QuorlGlobal_VideoCapStart", true}}
-                                       << QStringList{"priRecord_VideoCapStartFail"} << true;
-    QTest::newRow("secondary: no capture") << "two"
-                                           << "subRecord" << QJsonObject{{"QuorlGlobal_CreatVideoCap", true}}
-                                           << QStringList{"subRecord_createVideoCapFail"} << false;
-    QTest::newRow("secondary: not prepared") << "two"
-                                             << "subRecord" << QJsonObject{{"QuorlGlobal_VideoCapPreCap", true}}
-                                             << QStringList{"subRecord_setVideoCapFail"} << false;
-    QTest::newRow("secondary: no source") << "two"
-                                          << "subRecord" << QJsonObject{{"QuorlGlobal_VideoCapAddVideoSrc", true}}
-                                          << QStringList{"subRecord_AddVideoSrcFail"} << false;
-    QTest::newRow("secondary: no start") << "two"
-                                         << "subRecord" << QJsonObject{{"QuorlGlobal_VideoCapStart", true}}
-                                         << QStringList{"subRecord_VideoCapStartFail"} << true;
-    QTest::newRow("both: no capture") << "two"
-                                      << "DoubleRecording" << QJsonObject{{"QuorlGlobal_CreatVideoCap", true}}
-                                      << QStringList{"priRecord_createVideoCapFail"} << false;
-    QTest::newRow("both: not prepared") << "two"
-                                        << "DoubleRecording" << QJsonObject{{"QuorlGlobal_VideoCapPreCap", true}}
-                                        << QStringList{"priRecord_setVideoCapFail"} << false;
-    QTest::newRow("both: secondary source missing")
-        << "two"
-        << "DoubleRecording" << QJsonObject{{"QuorlGlobal_VideoCapAddVideoSrcEx", secondaryCamera}}
-        << QStringList{"priRecord_AddVideoSrcFail", "priRecord_start"} << true;
-    QTest::newRow("both: no source") << "two"
-                                     << "DoubleRecording" << QJsonObject{{"QuorlGlobal_VideoCapAddVideoSrcEx", true}}
-                                     << QStringList{"priRecord_AddVideoSrcFail", "priRecord_AddVideoSrcFail",
-                                                    "priRecord_VideoCapStartFail"}
-                                     << true;
-    QTest::newRow("both: one camera open") << "one"
-                                           << "DoubleRecording" << QJsonObject() << QStringList() << false;
-}
-
-// A capture left behind by a failure is released with the rest at exit.
-void RecordingEndsTest::failures()
-{
-    QFETCH(QString, mode);
-    QFETCH(QString, command);
-    QFETCH(QJsonObject, failures);
-    QFETCH(QStringList, expected);
-    QFETCH(bool, exitLine);
-
-    CameraRig rig(recordingCameras(), failing(failures));
-    auto page = openLoadedPage(rig, mode);
-    QVERIFY(page);
-    const QStringList args = {command, rig.photoFolder() + "/video.avi", "-1", ""};
-    QVERIFY(page->call("get_functionTypes", args));
-    QCOMPARE(replies(*page), expected);
-    const QString logItem = quoted(getFunctionTypesLog(args) + ":done");
-    QCOMPARE(engineLines(rig.service().logText(), "getFunctionTypes", logItem).size(), exitLine ? 1 : 0);
-    if (expected.isEmpty())
-        QVERIFY(traceCalls(rig, captureFunctions).isEmpty());
-    QVERIFY(rig.stop());
-    QCOMPARE(rig.traceErrors(), QStringList());
-}
 
 // A second start on the same side finishes the first file, without a stop reply.
 void RecordingEndsTest::startingAgainReplacesTheRecording()

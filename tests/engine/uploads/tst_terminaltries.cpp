@@ -6,8 +6,6 @@
 
 namespace {
 
-using Answer = TerminalServer::Answer;
-
 // Opens the counter on a terminal service that answers the start after 1.5 s, starts the primary
 // order recording and sends the page's `action` while the start waits; true once both answered.
 bool actionWhileTheStartWaits(UploadCounter &counter, const QString &action)
@@ -24,6 +22,8 @@ bool actionWhileTheStartWaits(UploadCounter &counter, const QString &action)
 }
 
 }  // namespace
+
+using Answer = TerminalServer::Answer;
 
 Q_DECLARE_METATYPE(TerminalServer::Answer)
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// A live video as the page and the trace show it: the signals its frames and photos come in, a
-// camera that shows a face, and the order in which the liveness detection and its video end.
+// A live video as the page and the trace show it: the signals its frames and photos come in, light
+// cameras, a camera that shows a face, and the order in which the liveness detection and its video end.
 #include "camerarig.h"
 
 #include <QRegularExpression>
@@ -9,6 +9,13 @@
 inline const QString priFrames = QStringLiteral("send_priImgData");
 inline const QString subFrames = QStringLiteral("send_subImgData");
 inline const QString photos = QStringLiteral("send_priPhotoData");
+
+// Small resolutions keep the frames cheap under the sanitizers.
+inline QJsonArray lightCameras(const QSize &primarySize = {1280, 720})
+{
+    return {camera(QStringLiteral("USB视频设备 A"), 1, blue, resolutions({primarySize})),
+            camera(QStringLiteral("USB视频设备 B"), 2, green, resolutions({{640, 480}}))};
+}
 
 inline QJsonObject withFace(QJsonObject camera)
 {

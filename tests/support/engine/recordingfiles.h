@@ -5,6 +5,7 @@
 #include "avifile.h"
 #include "rigtrace.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 // The camera library's calls that make up a recording.
@@ -17,6 +18,30 @@ inline QJsonArray recordingCameras(const QSize &primary = {1280, 720}, const QSi
 {
     return {camera("USB视频设备 A", 1, blue, resolutions({primary}, {{640, 480}})),
             camera("USB视频设备 B", 2, green, resolutions({secondary}))};
+}
+
+inline QJsonObject audioDevices(int count)
+{
+    return {{"audioDevices", count}};
+}
+
+inline QJsonObject failing(const QJsonObject &switches)
+{
+    return {{"fail", switches}};
+}
+
+// The arguments after the path of every prepared capture, and the prepare's result:
+// "audio, frame rate, mode, width, height, option = result".
+inline QStringList preparedCaptures(const CameraRig &rig)
+{
+    static const QRegularExpression preCap(
+        QStringLiteral("^QuorlGlobal_VideoCapPreCap\\(capture#\\d+, \"[^\"]*\", (.*)\\) = (\\d)$"));
+    QStringList prepared;
+    for (const QString &call : traceCalls(rig, {"QuorlGlobal_VideoCapPreCap"})) {
+        const QRegularExpressionMatch match = preCap.match(call);
+        prepared << match.captured(1) + " = " + match.captured(2);
+    }
+    return prepared;
 }
 
 inline bool growsTo(const QString &path, quint32 frames)
