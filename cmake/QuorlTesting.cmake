@@ -19,3 +19,21 @@ function(quorl_add_qtest)
     TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:halt_on_error=1;LSAN_OPTIONS=suppressions=${QUORL_LSAN_SUPPRESSIONS}:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;${T_ENVIRONMENT}")
 endfunction()
+
+# quorl_add_service_test(NAME name SOURCES ... [LIBS ...] [NEEDS target ...] [ENVIRONMENT ...] [TIMEOUT s])
+# A Qt Test of the running service: it links the page client and service process
+# (quorl_test_support) and starts the built program, so the program, its companion
+# and the stand-in camera library are built before it. NEEDS names the further
+# built libraries or programs the test puts beside the service or runs.
+function(quorl_add_service_test)
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;NEEDS;ENVIRONMENT" ${ARGN})
+  set(options)
+  if(T_TIMEOUT)
+    list(APPEND options TIMEOUT ${T_TIMEOUT})
+  endif()
+  if(T_ENVIRONMENT)
+    list(APPEND options ENVIRONMENT ${T_ENVIRONMENT})
+  endif()
+  quorl_add_qtest(NAME ${T_NAME} SOURCES ${T_SOURCES} LIBS quorl_test_support ${T_LIBS} ${options})
+  add_dependencies(${T_NAME} quorl_socket serviceCompanion quorlDll ${T_NEEDS})
+endfunction()

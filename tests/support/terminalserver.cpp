@@ -103,6 +103,14 @@ QList<MultipartPart> multipartParts(const RecordedRequest &request)
     return parts;
 }
 
+QByteArray partHeaders(const MultipartPart &part)
+{
+    QByteArray text;
+    for (const auto &header : part.headers)
+        text += header.first + ": " + header.second + '\n';
+    return text;
+}
+
 TerminalServer::TerminalServer(QObject *parent)
     : QObject(parent)
 {

@@ -48,6 +48,9 @@ struct MultipartPart
 // empty when the body is not one.
 QList<MultipartPart> multipartParts(const RecordedRequest &request);
 
+// The headers of a part, one "Name: value" line each.
+QByteArray partHeaders(const MultipartPart &part);
+
 class TerminalServer : public QObject
 {
     Q_OBJECT

@@ -4,7 +4,7 @@
 
 #include <QTest>
 
-class TestBase64Pieces : public QObject
+class Base64PiecesTest : public QObject
 {
     Q_OBJECT
 
@@ -55,5 +55,5 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(TestBase64Pieces)
+QTEST_APPLESS_MAIN(Base64PiecesTest)
 #include "tst_base64pieces.moc"

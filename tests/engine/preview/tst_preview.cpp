@@ -1,51 +1,11 @@
-#include "camerarig.h"
+#include "livevideo.h"
 
 #include <QElapsedTimer>
-#include <QFileInfo>
-#include <QRegularExpression>
 #include <QTest>
 
-#include <algorithm>
-
-// Live videos, their preview frames, switching, closing, face snapshots and liveness.
-class PreviewTest : public QObject
-{
-    Q_OBJECT
-private slots:
-    void framesOfBothCamerasArrive_data();
-    void framesOfBothCamerasArrive();
-    void switchesCameraMediaTypeAndResolution_data();
-    void switchesCameraMediaTypeAndResolution();
-    void closingAVideoForgetsItsCamera_data();
-    void closingAVideoForgetsItsCamera();
-    void faceSnapshotsOfTheSecondaryCamera();
-    void noFaceScanWithoutFaceDetection();
-    void liveness_data();
-    void liveness();
-    void livenessStopsBeforeItsVideoIsReleased_data();
-    void livenessStopsBeforeItsVideoIsReleased();
-    void switchingWhilePreviewsRunLeavesNoStaleHandle();
-    void closeTimerReleasesEverything();
-};
+// Live videos and their preview frames: both cameras, and switching media type and resolution.
 
 namespace {
-
-const QString priFrames = QStringLiteral("send_priImgData");
-const QString subFrames = QStringLiteral("send_subImgData");
-const QString photos = QStringLiteral("send_priPhotoData");
-
-// Small resolutions keep the frames cheap under the sanitizers.
-QJsonArray lightCameras(const QSize &primarySize = {1280, 720})
-{
-    return {camera(QStringLiteral("USB视频设备 A"), 1, blue, resolutions({primarySize})),
-            camera(QStringLiteral("USB视频设备 B"), 2, green, resolutions({{640, 480}}))};
-}
-
-QJsonObject withFace(QJsonObject camera)
-{
-    camera.insert(QStringLiteral("face"), QJsonArray{0.35, 0.25, 0.3, 0.4});
-    return camera;
-}
 
 QImage lastImage(const PageClient &page, const QString &signal)
 {
@@ -58,33 +18,19 @@ bool showsCamera(const QImage &frame, const QString &colour)
     return frame.size() == QSize(800, 600) && nearColour(frame.pixel(790, 590), colour);
 }
 
-bool waitForMoreFrames(PageClient &page, const QString &signal, int more)
-{
-    return page.waitForSignal(signal, page.signalCount(signal) + more);
-}
-
-int lineIndex(const QStringList &lines, const QString &text)
-{
-    for (int i = 0; i < lines.size(); ++i) {
-        if (lines.at(i).contains(text))
-            return i;
-    }
-    return -1;
-}
-
-// True when the trace shows the liveness detection stopped before the visible
-// video it watched was released.
-bool livenessStoppedBeforeItsVideoWent(const QStringList &trace)
-{
-    static const QRegularExpression start(QStringLiteral("QuorlGlobal_StartDetectFaceLive\\((video#\\d+),"));
-    const QStringList from = trace.mid(lineIndex(trace, QStringLiteral("QuorlGlobal_StartDetectFaceLive")));
-    const QString watched = start.match(from.value(0)).captured(1);
-    const int stop = lineIndex(from, QStringLiteral("QuorlGlobal_StopDetectFaceLive"));
-    const int release = lineIndex(from, QStringLiteral("QuorlVideo_Release(") + watched + QLatin1Char(')'));
-    return !watched.isEmpty() && stop > 0 && release > stop;
-}
-
 }  // namespace
+
+class PreviewTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void framesOfBothCamerasArrive_data();
+    void framesOfBothCamerasArrive();
+    void switchesCameraMediaTypeAndResolution_data();
+    void switchesCameraMediaTypeAndResolution();
+    void switchingWhilePreviewsRunLeavesNoStaleHandle();
+};
 
 void PreviewTest::framesOfBothCamerasArrive_data()
 {
@@ -184,215 +130,6 @@ void PreviewTest::switchesCameraMediaTypeAndResolution()
     QCOMPARE(rig.traceErrors(), QStringList());
 }
 
-void PreviewTest::closingAVideoForgetsItsCamera_data()
-{
-    QTest::addColumn<QString>("action");
-    QTest::addColumn<QString>("side");
-    QTest::addColumn<QString>("camera");
-    QTest::newRow("primary") << "closePriVideo"
-                             << "primaryDev_:"
-                             << "视频设备1";
-    QTest::newRow("secondary") << "closeSubVideo"
-                               << "subDev_:"
-                               << "视频设备2";
-}
-
-void PreviewTest::closingAVideoForgetsItsCamera()
-{
-    QFETCH(QString, action);
-    QFETCH(QString, side);
-    QFETCH(QString, camera);
-
-    CameraRig rig(lightCameras());
-    QVERIFY(rig.start());
-    auto page = rig.openPage();
-    QVERIFY(page);
-    QVERIFY(page->call("html_loaded", {"two"}));
-    QVERIFY(page->waitForSignal(priFrames));
-    QVERIFY(page->waitForSignal(subFrames));
-    page->clearSignals();
-
-    QVERIFY(page->call("get_actionType", {action}));
-    QCOMPARE(replies(*page), QStringList());
-    const QStringList closing = rig.traceFrom(QStringLiteral("视频关闭"));
-    QVERIFY(closing.value(0).contains(QStringLiteral("QuorlView_SetText")));
-    QCOMPARE(closing.filter(QStringLiteral("QuorlVideo_Release(")).size(), 1);
-    QCOMPARE(closing.filter(QStringLiteral("QuorlDevice_Release(")).size(), 1);
-
-    // The media types and resolutions went with the camera ...
-    const int videosBefore = rig.openedVideos().size();
-    QVERIFY(page->call("devChanged", {side + QStringLiteral("MJPG")}));
-    QCOMPARE(rig.openedVideos().size(), videosBefore);
-    // ... and so did its index, so the page can open it again.
-    QVERIFY(page->call("devChanged", {side + camera}));
-    QCOMPARE(rig.openedVideos().size(), videosBefore + 1);
-    QVERIFY(page->waitForSignal(action == QLatin1String("closePriVideo") ? priFrames : subFrames));
-    QVERIFY(rig.stop());
-    QCOMPARE(rig.traceErrors(), QStringList());
-}
-
-// Snapshots come from full-size frames of the secondary camera and are saved under
-// a time stamp, leaving the name the page set for its own next photo.
-void PreviewTest::faceSnapshotsOfTheSecondaryCamera()
-{
-    CameraRig rig(
-        {camera(QStringLiteral("USB视频设备 A"), 1, blue, resolutions({{640, 480}})), withFace(secondaryCamera())});
-    QVERIFY(rig.start());
-    auto page = rig.openPage();
-    QVERIFY(page);
-    QVERIFY(page->call("html_loaded", {"two"}));
-    QVERIFY(page->call("set_configValue", {"set_saveName:keep"}));
-    page->clearSignals();
-
-    QVERIFY(page->call("get_actionType", {"startDetectFaceScan"}));
-    QVERIFY(page->waitForSignal(photos));
-    QCOMPARE(decodeImage(page->signalTexts(photos).first()).size(), QSize(1280, 960));
-    QVERIFY(page->waitFor([&] { return !replies(*page).isEmpty(); }));
-    const QString reply = replies(*page).first();
-    const QRegularExpression saved(QStringLiteral("^savePhoto_success:(.*/\\d{8}-\\d{9}\\.jpg)$"));
-    const QRegularExpressionMatch match = saved.match(reply);
-    QVERIFY2(match.hasMatch(), qPrintable(reply));
-    QCOMPARE(QFileInfo(match.captured(1)).absolutePath(), rig.photoFolder());
-    QVERIFY(QFileInfo::exists(match.captured(1)));
-
-    // A new secondary video starts without face scanning, at its own size.
-    QVERIFY(page->call("devChanged", {"subDev_:YUY2"}));
-    const int snapshots = page->signalCount(photos);
-    QVERIFY(page->call("get_actionType", {"startDetectFaceScan"}));
-    QVERIFY(page->waitForSignal(photos, snapshots + 1));
-    QCOMPARE(decodeImage(page->signalTexts(photos).last()).size(), QSize(640, 480));
-    QVERIFY(rig.stop());
-    QCOMPARE(rig.traceErrors(), QStringList());
-}
-
-void PreviewTest::noFaceScanWithoutFaceDetection()
-{
-    const QJsonObject noFaceDetection{{"fail", QJsonObject{{"QuorlGlobal_InitFaceDetect", true}}}};
-    CameraRig rig({camera(QStringLiteral("USB视频设备 A"), 1, blue, resolutions({{640, 480}})),
-                   withFace(camera(QStringLiteral("USB视频设备 B"), 2, green, resolutions({{640, 480}})))},
-                  noFaceDetection);
-    QVERIFY(rig.start());
-    auto page = rig.openPage();
-    QVERIFY(page);
-    QVERIFY(page->call("html_loaded", {"two"}));
-    QVERIFY(page->call("get_actionType", {"startDetectFaceScan"}));
-    // Every fifteenth frame would be checked for a face.
-    QVERIFY(waitForMoreFrames(*page, subFrames, 20));
-    QCOMPARE(page->signalCount(photos), 0);
-    QVERIFY(rig.traceLines().filter(QStringLiteral("QuorlGlobal_GetFaceRect")).isEmpty());
-    QVERIFY(rig.stop());
-    QCOMPARE(rig.traceErrors(), QStringList());
-}
-
-void PreviewTest::liveness_data()
-{
-    QTest::addColumn<QJsonArray>("cameras");
-    QTest::addColumn<QString>("mode");
-    QTest::addColumn<QJsonObject>("extra");
-    QTest::addColumn<QString>("startReply");
-    QTest::addColumn<bool>("liveFace");
-
-    const QJsonArray threeCameras{primaryCamera(), secondaryCamera(), infraredCamera()};
-    const QJsonObject liveAt50{{"liveness", QJsonObject{{"result", 1}, {"delayMs", 50}}}};
-    QTest::newRow("secondary video") << threeCameras << "two" << liveAt50 << "startLive_success!" << true;
-    QTest::newRow("no live face") << threeCameras << "two"
-                                  << QJsonObject{{"liveness", QJsonObject{{"result", 0}, {"delayMs", 50}}}}
-                                  << "startLive_success!" << false;
-    QTest::newRow("secondary-type camera in the primary slot")
-        << QJsonArray{secondaryCamera(), infraredCamera()} << "single_sub" << liveAt50 << "startLive_success!" << true;
-    QTest::newRow("no suitable visible video")
-        << QJsonArray{primaryCamera(), infraredCamera()} << "one" << liveAt50 << "startLive_fail!" << false;
-    QTest::newRow("detection that cannot start")
-        << threeCameras << "two" << QJsonObject{{"fail", QJsonObject{{"QuorlGlobal_StartDetectFaceLive", true}}}}
-        << "startLive_fail!" << false;
-    QTest::newRow("no infrared camera") << QJsonArray{primaryCamera(), secondaryCamera()} << "two" << liveAt50
-                                        << QString() << false;
-}
-
-void PreviewTest::liveness()
-{
-    QFETCH(QJsonArray, cameras);
-    QFETCH(QString, mode);
-    QFETCH(QJsonObject, extra);
-    QFETCH(QString, startReply);
-    QFETCH(bool, liveFace);
-
-    CameraRig rig(cameras, extra);
-    QVERIFY(rig.start());
-    auto page = rig.openPage();
-    QVERIFY(page);
-    QVERIFY(page->call("html_loaded", {mode}));
-    page->clearSignals();
-
-    QVERIFY(page->call("get_actionType", {"startLive"}));
-    // The library's answer may already be in when the call returns on a loaded machine.
-    const QStringList startReplies = replies(*page);
-    QCOMPARE(startReplies.mid(0, 1), startReply.isEmpty() ? QStringList() : QStringList{startReply});
-    for (const QString &later : startReplies.mid(1))
-        QVERIFY2(later.startsWith(QLatin1String("liveCallback_")), qPrintable(later));
-    if (liveFace) {
-        QVERIFY(page->waitFor([&] { return replies(*page).contains("liveCallback_success!"); }));
-    } else if (startReply == QLatin1String("startLive_success!")) {
-        // Once the library has called back, a reply would come before the answer to a later call.
-        QVERIFY(
-            QTest::qWaitFor([&] { return !rig.traceLines().filter(QStringLiteral("callback liveness")).isEmpty(); }));
-        QVERIFY(page->call("get_actionType", {"getVersion"}));
-        QVERIFY(!replies(*page).contains("liveCallback_success!"));
-    }
-    // Starting again reuses the open infrared video.
-    const int videosBefore = rig.openedVideos().size();
-    QVERIFY(page->call("get_actionType", {"startLive"}));
-    QCOMPARE(rig.openedVideos().size(), videosBefore);
-
-    page->clearSignals();
-    QVERIFY(page->call("get_actionType", {"stopLive"}));
-    // A detection the library made before the stop may still be on its way to the
-    // page; nothing is detected after the stop.
-    QStringList stopReplies = replies(*page);
-    stopReplies.erase(
-        std::remove_if(stopReplies.begin(), stopReplies.end(),
-                       [](const QString &reply) { return reply.startsWith(QLatin1String("liveCallback_")); }),
-        stopReplies.end());
-    QCOMPARE(stopReplies, QStringList{"stopLive_success"});
-    const QStringList trace = rig.traceLines();
-    const int stopAt = trace.lastIndexOf(QRegularExpression(QStringLiteral(".*QuorlGlobal_StopDetectFaceLive.*")));
-    QVERIFY(stopAt >= 0);
-    QVERIFY(trace.mid(stopAt).filter(QStringLiteral("callback liveness")).isEmpty());
-    QVERIFY(rig.stop());
-    QCOMPARE(rig.traceErrors(), QStringList());
-}
-
-void PreviewTest::livenessStopsBeforeItsVideoIsReleased_data()
-{
-    QTest::addColumn<QString>("method");
-    QTest::addColumn<QString>("argument");
-    QTest::newRow("the page closes the video") << "get_actionType"
-                                               << "closeSubVideo";
-    QTest::newRow("the page switches its media type") << "devChanged"
-                                                      << "subDev_:YUY2";
-    QTest::newRow("a page load replaces the camera") << "html_loaded"
-                                                     << "single_pri";
-}
-
-void PreviewTest::livenessStopsBeforeItsVideoIsReleased()
-{
-    QFETCH(QString, method);
-    QFETCH(QString, argument);
-
-    CameraRig rig({primaryCamera(), secondaryCamera(), infraredCamera()});
-    QVERIFY(rig.start());
-    auto page = rig.openPage();
-    QVERIFY(page);
-    QVERIFY(page->call("html_loaded", {method == QLatin1String("html_loaded") ? "single_sub" : "two"}));
-    QVERIFY(page->call("get_actionType", {"startLive"}));
-    QCOMPARE(replies(*page).last(), QStringLiteral("startLive_success!"));
-
-    QVERIFY(page->call(method, {argument}));
-    QVERIFY(livenessStoppedBeforeItsVideoWent(rig.traceLines()));
-    QVERIFY(rig.stop());
-    QCOMPARE(rig.traceErrors(), QStringList());
-}
-
 // Each switch stops a preview thread while it grabs; the video goes only after the thread let go.
 void PreviewTest::switchingWhilePreviewsRunLeavesNoStaleHandle()
 {
@@ -411,35 +148,6 @@ void PreviewTest::switchingWhilePreviewsRunLeavesNoStaleHandle()
         QVERIFY(waitForMoreFrames(*page, priFrames, 1));
         QVERIFY(waitForMoreFrames(*page, subFrames, 1));
     }
-    QVERIFY(rig.stop());
-    QCOMPARE(rig.traceErrors(), QStringList());
-}
-
-// 15 s after the page closed everything goes, the liveness detection before the videos it watches;
-// the next page load finds the cameras anew.
-void PreviewTest::closeTimerReleasesEverything()
-{
-    CameraRig rig({primaryCamera(), secondaryCamera(), infraredCamera()});
-    QVERIFY(rig.start());
-    QStringList firstLoad;
-    {
-        auto page = rig.openPage();
-        QVERIFY(page);
-        QVERIFY(page->call("html_loaded", {"two"}));
-        firstLoad = replies(*page);
-        QVERIFY(page->call("get_actionType", {"startLive"}));
-        QVERIFY(page->call("get_actionType", {"closeSignal"}));
-    }
-    QVERIFY(
-        QTest::qWaitFor([&] { return rig.service().logText().contains(QStringLiteral("on_timerout:start")); }, 25000));
-
-    // The release has run to its end before the page load is handled.
-    auto page = rig.openPage();
-    QVERIFY(page);
-    QVERIFY(page->call("html_loaded", {"two"}));
-    QCOMPARE(replies(*page), firstLoad);
-    QVERIFY(!rig.traceFrom(QStringLiteral("网页关闭")).isEmpty());
-    QVERIFY(livenessStoppedBeforeItsVideoWent(rig.traceLines()));
     QVERIFY(rig.stop());
     QCOMPARE(rig.traceErrors(), QStringList());
 }

@@ -1,75 +1,25 @@
-// Order recordings and stills reported to and uploaded to the terminal service, as the service
-// sees the requests: start, heartbeat, upload and stop, their tries, how answers are read, and
-// what a page close or the exit does to a waiting call.
+// Order recordings reported to and uploaded to the terminal service, as the service sees the
+// requests: heartbeat, upload and stop once the recording stops, and how their answers are read.
 #include "uploadcounter.h"
 
 #include <QFileInfo>
 #include <QTest>
 
-namespace {
-
 using Answer = TerminalServer::Answer;
-
-const Answer orderA1 = TerminalServer::json(R"({"code":0,"msg":"ok","data":"A1"})");
-const Answer orderB2 = TerminalServer::json(R"({"code":0,"msg":"ok","data":"B2"})");
-
-QByteArray partHeaders(const MultipartPart &part)
-{
-    QByteArray text;
-    for (const auto &header : part.headers)
-        text += header.first + ": " + header.second + '\n';
-    return text;
-}
-
-bool recordingStarted(const CameraRig &rig)
-{
-    return !traceCalls(rig, {"QuorlGlobal_VideoCapStart"}).isEmpty();
-}
-
-// Opens the counter on a terminal service that answers the start after 1.5 s, starts the primary
-// order recording and sends the page's `action` while the start waits; true once both answered.
-bool actionWhileTheStartWaits(UploadCounter &counter, const QString &action)
-{
-    counter.server.setAnswer(startOrderPath(), TerminalServer::json(R"({"code":0,"data":"A1"})", 1500));
-    if (!counter.open())
-        return false;
-    PageClient &page = *counter.page;
-    const int start = page.invoke("get_actionType", {"startUploadVideoPri"});
-    if (!counter.server.waitForRequests(startOrderPath(), 1))
-        return false;
-    const int other = page.invoke("get_actionType", {action});
-    return page.waitForResponse(start, 30000) && page.waitForResponse(other, 30000);
-}
-
-}  // namespace
 
 Q_DECLARE_METATYPE(TerminalServer::Answer)
 
 class TerminalUploadsTest : public QObject
 {
     Q_OBJECT
+
 private slots:
     void orderRecordingIsReportedAndUploaded_data();
     void orderRecordingIsReportedAndUploaded();
-    void startAnswers_data();
-    void startAnswers();
-    void startTries_data();
-    void startTries();
-    void everyTryPostsTheSameForm_data();
-    void everyTryPostsTheSameForm();
     void afterTheRecordingStops_data();
     void afterTheRecordingStops();
     void eachCameraUploadsItsOwnRecording_data();
     void eachCameraUploadsItsOwnRecording();
-    void stillsAreUploadedUntilThePageCloses();
-    void stillUploadAnswers_data();
-    void stillUploadAnswers();
-    void twoUploadsInFlightKeepTheirOwnBodies();
-    void aSecondStartWhileWaitingIsRefused();
-    void aPageCloseDuringTheWaitIsNotUndone();
-    void withoutTerminalHostNothingIsSent();
-    void exitSendsNoHeartbeat_data();
-    void exitSendsNoHeartbeat();
 };
 
 void TerminalUploadsTest::orderRecordingIsReportedAndUploaded_data()
@@ -130,119 +80,6 @@ void TerminalUploadsTest::orderRecordingIsReportedAndUploaded()
     const QByteArray recorded = fileBytes(file);
     QVERIFY(recorded.size() > 4096);
     QVERIFY(parts.at(2).body == recorded);
-    QVERIFY(counter.stopCleanly());
-}
-
-void TerminalUploadsTest::startAnswers_data()
-{
-    QTest::addColumn<QByteArray>("answer");
-    QTest::addColumn<QStringList>("expectedReplies");
-    QTest::addColumn<int>("stopRequests");
-    const QStringList failed{"uploadVideofiles_fail"};
-    QTest::newRow("code 1") << QByteArray(R"({"code":1,"msg":"busy"})") << failed << 1;
-    QTest::newRow("code as text 0") << QByteArray(R"({"code":"0","data":"A1"})") << failed << 1;
-    QTest::newRow("code missing") << QByteArray(R"({"data":"A1"})") << failed << 1;
-    QTest::newRow("code a fraction") << QByteArray(R"({"code":0.5,"data":"A1"})") << failed << 1;
-    QTest::newRow("order id missing") << QByteArray(R"({"code":0})") << failed << 1;
-    QTest::newRow("order id a number") << QByteArray(R"({"code":0,"data":7})") << failed << 1;
-    QTest::newRow("order id a path") << QByteArray(R"({"code":0,"data":"../../evil"})") << failed << 1;
-    QTest::newRow("order id absolute") << QByteArray(R"({"code":0,"data":"/tmp/evil"})") << failed << 1;
-    QTest::newRow("no JSON") << QByteArray("Service Unavailable") << QStringList() << 0;
-    QTest::newRow("JSON list") << QByteArray(R"([{"code":0,"data":"A1"}])") << QStringList() << 0;
-}
-
-// An answer that is not a success with a plain order id records nothing and leaves the camera
-// free for the next start.
-void TerminalUploadsTest::startAnswers()
-{
-    QFETCH(QByteArray, answer);
-    QFETCH(QStringList, expectedReplies);
-    QFETCH(int, stopRequests);
-    UploadCounter counter;
-    counter.server.queueAnswer(startOrderPath(), TerminalServer::json(answer));
-    counter.server.setAnswer(startOrderPath(), orderA1);
-    QVERIFY(counter.open());
-
-    QVERIFY(counter.action("startUploadVideoPri"));
-    QCOMPARE(replies(*counter.page), expectedReplies);
-    QCOMPARE(counter.server.requests(stopOrderPath()).size(), stopRequests);
-    QVERIFY(!recordingStarted(counter.rig));
-    QVERIFY(!QFileInfo::exists(counter.rig.service().homeDir() + "/evil.mp4"));
-    QVERIFY(!QFileInfo::exists("/tmp/evil.mp4"));
-
-    QVERIFY(counter.action("startUploadVideoPri"));
-    QCOMPARE(counter.server.requests(startOrderPath()).size(), 2);
-    QCOMPARE(replies(*counter.page).last(), "startUploadVideoPri_success:" + counter.orderFile("A1"));
-    QVERIFY(counter.stopCleanly());
-}
-
-void TerminalUploadsTest::startTries_data()
-{
-    QTest::addColumn<QList<Answer>>("answers");
-    QTest::addColumn<int>("startRequests");
-    QTest::addColumn<bool>("started");
-    QTest::newRow("two network failures")
-        << QList<Answer>{TerminalServer::dropped(), TerminalServer::dropped()} << 2 << false;
-    QTest::newRow("a failure, then the answer") << QList<Answer>{TerminalServer::dropped(), orderA1} << 2 << true;
-    QTest::newRow("a try that runs out ends the tries")
-        << QList<Answer>{TerminalServer::json(R"({"code":0,"data":"A1"})", 6000)} << 1 << false;
-    QTest::newRow("an empty answer") << QList<Answer>{TerminalServer::json("")} << 1 << false;
-}
-
-void TerminalUploadsTest::startTries()
-{
-    QFETCH(QList<Answer>, answers);
-    QFETCH(int, startRequests);
-    QFETCH(bool, started);
-    UploadCounter counter;
-    for (const Answer &answer : answers)
-        counter.server.queueAnswer(startOrderPath(), answer);
-    QVERIFY(counter.open());
-
-    QVERIFY(counter.action("startUploadVideoPri"));
-    QCOMPARE(counter.server.requests(startOrderPath()).size(), startRequests);
-    const QStringList expected =
-        started ? QStringList{"priRecord_start", "startUploadVideoPri_success:" + counter.orderFile("A1")}
-                : QStringList();
-    QCOMPARE(replies(*counter.page), expected);
-    QCOMPARE(recordingStarted(counter.rig), started);
-    QVERIFY(counter.server.requests(stopOrderPath()).isEmpty());
-    QVERIFY(counter.stopCleanly());
-}
-
-void TerminalUploadsTest::everyTryPostsTheSameForm_data()
-{
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<int>("tries");
-    QTest::newRow("start, answered on the last try") << startOrderPath() << 2;
-    QTest::newRow("stop, answered on the last try") << stopOrderPath() << 4;
-}
-
-// A try after a network failure posts the empty form again, byte for byte.
-void TerminalUploadsTest::everyTryPostsTheSameForm()
-{
-    QFETCH(QString, path);
-    QFETCH(int, tries);
-    UploadCounter counter;
-    counter.server.setAnswer(startOrderPath(), orderA1);
-    for (int failure = 1; failure < tries; ++failure)
-        counter.server.queueAnswer(path, TerminalServer::dropped());
-    QVERIFY(counter.open());
-    QVERIFY(counter.action("startUploadVideoPri"));
-    if (path == stopOrderPath())
-        QVERIFY(counter.action("stopPriRecord"));
-    QVERIFY(counter.server.waitForRequests(path, tries));
-
-    const QList<RecordedRequest> requests = counter.server.requests(path);
-    QCOMPARE(requests.size(), tries);
-    const RecordedRequest &first = requests.first();
-    QVERIFY(first.header("Content-Type").startsWith("multipart/form-data; boundary="));
-    QVERIFY(first.body.endsWith("--\r\n"));
-    for (const RecordedRequest &request : requests) {
-        QCOMPARE(request.method, QByteArray("POST"));
-        QCOMPARE(request.header("Content-Type"), first.header("Content-Type"));
-        QCOMPARE(request.body, first.body);
-    }
     QVERIFY(counter.stopCleanly());
 }
 
@@ -345,166 +182,6 @@ void TerminalUploadsTest::eachCameraUploadsItsOwnRecording()
         QCOMPARE(counter.server.requests(pingPath()).size(), 1);
     }
     QVERIFY(counter.stopCleanly());
-}
-
-void TerminalUploadsTest::stillsAreUploadedUntilThePageCloses()
-{
-    UploadCounter counter;
-    QVERIFY(counter.open());
-    PageClient &page = *counter.page;
-
-    QVERIFY(counter.action("uploadImagefiles"));
-    QCOMPARE(page.signalCount("send_priPhotoData"), 1);
-    // The upload's answer may reach the page in the same read as the call's response.
-    QCOMPARE(replies(page).filter(QStringLiteral("savePhoto_")).size(), 1);
-    QVERIFY(replies(page).first().startsWith("savePhoto_success:"));
-    const QString first = replies(page).first().mid(QStringLiteral("savePhoto_success:").size());
-    QVERIFY(counter.waitForReply("uploadImagefiles_success"));
-
-    QVERIFY(counter.action("savePhotoSubDev"));
-    QVERIFY(page.call("set_configValue", {"set_saveName:still-mp4"}));
-    QVERIFY(counter.action("savePhotoPriDev"));
-    QVERIFY(counter.waitForReply("uploadImagefiles_success", 2));
-    const QString second = counter.rig.photoFolder() + "/still-mp4.jpg";
-    QVERIFY(replies(page).contains("savePhoto_success:" + second));
-
-    QVERIFY(counter.action("closeSignal"));
-    QVERIFY(counter.action("savePhotoPriDev"));
-    QVERIFY(counter.action("getVersion"));
-
-    QCOMPARE(requestLines(counter.server.requests()),
-             QStringList({"GET " + pingPath(), "POST " + uploadPath(), "GET " + pingPath(), "POST " + uploadPath()}));
-    const QList<RecordedRequest> uploads = counter.server.requests(uploadPath());
-    const QList<QPair<QString, QByteArray>> expected{{first, "1"}, {second, "0"}};
-    for (int i = 0; i < expected.size(); ++i) {
-        const QList<MultipartPart> parts = multipartParts(uploads.at(i));
-        QCOMPARE(parts.size(), 3);
-        QCOMPARE(parts.at(0).body, expected.at(i).second);
-        QVERIFY(partHeaders(parts.at(2)).endsWith("filename=" + expected.at(i).first.toUtf8() + '\n'));
-        QVERIFY(parts.at(2).body == fileBytes(expected.at(i).first));
-    }
-    QCOMPARE(replies(page).filter("uploadImagefiles").size(), 2);
-    QVERIFY(counter.stopCleanly());
-}
-
-void TerminalUploadsTest::stillUploadAnswers_data()
-{
-    QTest::addColumn<Answer>("answer");
-    QTest::addColumn<QString>("reply");
-    QTest::newRow("code 0") << TerminalServer::json(R"({"code":0})") << "uploadImagefiles_success";
-    QTest::newRow("code 0 with an error status")
-        << Answer{500, R"({"code":0})", 0, false} << "uploadImagefiles_success";
-    QTest::newRow("code 2") << TerminalServer::json(R"({"code":2,"msg":"no"})") << "uploadImagefiles_fail";
-    QTest::newRow("code as text 0") << TerminalServer::json(R"({"code":"0"})") << "uploadImagefiles_fail";
-    QTest::newRow("code missing") << TerminalServer::json(R"({"msg":"?"})") << "uploadImagefiles_fail";
-    QTest::newRow("no JSON") << TerminalServer::json("<html></html>") << "";
-}
-
-void TerminalUploadsTest::stillUploadAnswers()
-{
-    QFETCH(Answer, answer);
-    QFETCH(QString, reply);
-    UploadCounter counter;
-    counter.server.setAnswer(uploadPath(), answer);
-    QVERIFY(counter.open());
-    QVERIFY(counter.action("uploadImagefiles"));
-    QVERIFY(counter.server.waitForRequests(uploadPath(), 1));
-    if (!reply.isEmpty())
-        QVERIFY(counter.waitForReply(reply));
-    QVERIFY(counter.action("getVersion"));
-    QCOMPARE(replies(*counter.page).filter("uploadImagefiles").size(), reply.isEmpty() ? 0 : 1);
-    QVERIFY(counter.server.requests(stopOrderPath()).isEmpty());
-    QVERIFY(counter.stopCleanly());
-}
-
-// A second upload while the first waits for its answer: each request carries its own whole form.
-void TerminalUploadsTest::twoUploadsInFlightKeepTheirOwnBodies()
-{
-    UploadCounter counter;
-    counter.server.setAnswer(uploadPath(), TerminalServer::json(R"({"code":0})", 1500));
-    QVERIFY(counter.open());
-    QVERIFY(counter.action("uploadImagefiles"));
-    QVERIFY(counter.action("savePhotoPriDev"));
-    QVERIFY(counter.server.waitForRequests(uploadPath(), 2));
-    QVERIFY(counter.waitForReply("uploadImagefiles_success", 2));
-
-    const QStringList saved = replies(*counter.page).filter("savePhoto_success:");
-    QCOMPARE(saved.size(), 2);
-    const QList<RecordedRequest> uploads = counter.server.requests(uploadPath());
-    for (int i = 0; i < 2; ++i) {
-        const QString file = saved.at(i).mid(QStringLiteral("savePhoto_success:").size());
-        const QList<MultipartPart> parts = multipartParts(uploads.at(i));
-        QCOMPARE(parts.size(), 3);
-        QVERIFY(parts.at(2).body == fileBytes(file));
-    }
-    QVERIFY(counter.stopCleanly());
-}
-
-void TerminalUploadsTest::aSecondStartWhileWaitingIsRefused()
-{
-    UploadCounter counter;
-    QVERIFY(actionWhileTheStartWaits(counter, "startUploadVideoPri"));
-    QVERIFY(counter.action("getVersion"));
-
-    QCOMPARE(counter.server.requests(startOrderPath()).size(), 1);
-    QCOMPARE(replies(*counter.page).filter("startUploadVideoPri_success:").size(), 1);
-    QCOMPARE(traceCalls(counter.rig, {"QuorlGlobal_VideoCapStart"}).size(), 1);
-    QVERIFY(counter.stopCleanly());
-}
-
-// The page closes while the start waits for its order: no recording starts afterwards, and the
-// order is given back.
-void TerminalUploadsTest::aPageCloseDuringTheWaitIsNotUndone()
-{
-    UploadCounter counter;
-    QVERIFY(actionWhileTheStartWaits(counter, "closeSignal"));
-
-    QCOMPARE(replies(*counter.page), QStringList());
-    QVERIFY(!recordingStarted(counter.rig));
-    QCOMPARE(counter.server.requests(stopOrderPath()).size(), 1);
-    // The camera was left free: the next page's start asks for a new order.
-    QVERIFY(counter.action("startUploadVideoPri"));
-    QCOMPARE(counter.server.requests(startOrderPath()).size(), 2);
-    QVERIFY(counter.stopCleanly());
-}
-
-void TerminalUploadsTest::withoutTerminalHostNothingIsSent()
-{
-    UploadCounter counter(false);
-    QVERIFY(counter.open());
-    QVERIFY(counter.action("startUploadVideoPri"));
-    QCOMPARE(replies(*counter.page), QStringList());
-    QVERIFY(counter.action("uploadImagefiles"));
-    QCOMPARE(replies(*counter.page).size(), 1);
-    QVERIFY(replies(*counter.page).first().startsWith("savePhoto_success:"));
-    QVERIFY(!recordingStarted(counter.rig));
-    QCOMPARE(counter.server.requests().size(), 0);
-    QVERIFY(counter.stopCleanly());
-}
-
-void TerminalUploadsTest::exitSendsNoHeartbeat_data()
-{
-    QTest::addColumn<bool>("startStillWaiting");
-    QTest::newRow("order recording pending") << false;
-    QTest::newRow("start still waiting for its order") << true;
-}
-
-// The exit does not wait for the terminal service after the event loop has ended.
-void TerminalUploadsTest::exitSendsNoHeartbeat()
-{
-    QFETCH(bool, startStillWaiting);
-    UploadCounter counter;
-    counter.server.setAnswer(startOrderPath(),
-                             TerminalServer::json(R"({"code":0,"data":"A1"})", startStillWaiting ? 3000 : 0));
-    QVERIFY(counter.open());
-    if (startStillWaiting) {
-        counter.page->invoke("get_actionType", {"startUploadVideoPri"});
-        QVERIFY(counter.server.waitForRequests(startOrderPath(), 1));
-    } else {
-        QVERIFY(counter.action("startUploadVideoPri"));
-    }
-    QVERIFY(counter.stopCleanly());
-    QCOMPARE(requestLines(counter.server.requests()), QStringList{"POST " + startOrderPath()});
 }
 
 QTEST_MAIN(TerminalUploadsTest)

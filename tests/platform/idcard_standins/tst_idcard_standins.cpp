@@ -30,7 +30,7 @@ QByteArray readAll(const QString& path) {
 
 }  // namespace
 
-class TestIdcardStandins : public QObject {
+class IdcardStandinsTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -60,14 +60,14 @@ class TestIdcardStandins : public QObject {
   QTemporaryDir m_scratch;
 };
 
-void TestIdcardStandins::initTestCase() {
+void IdcardStandinsTest::initTestCase() {
   for (const auto* library : {&m_reader, &m_decoder, &m_sound})
     QVERIFY2(library->isLoaded(), qPrintable(library->errorString()));
   QVERIFY(m_scratch.isValid());
   qputenv("QUORL_TRACE", QFile::encodeName(m_scratch.filePath(QStringLiteral("trace.txt"))));
 }
 
-void TestIdcardStandins::readerIsIdleAtLoad() {
+void IdcardStandinsTest::readerIsIdleAtLoad() {
   const auto open = entry<decltype(::SDT_OpenPort)>(m_reader, "SDT_OpenPort");
   const auto close = entry<decltype(::SDT_ClosePort)>(m_reader, "SDT_ClosePort");
   const auto sam = entry<decltype(::SDT_GetSAMStatus)>(m_reader, "SDT_GetSAMStatus");
@@ -81,7 +81,7 @@ void TestIdcardStandins::readerIsIdleAtLoad() {
   QCOMPARE(close(1001), 0x90);
 }
 
-void TestIdcardStandins::callsOnClosedPortsAreCountedAndTraced() {
+void IdcardStandinsTest::callsOnClosedPortsAreCountedAndTraced() {
   entry<decltype(::sdtSimClear)>(m_reader, "sdtSimClear")();
   entry<decltype(::sdtSimAddPort)>(m_reader, "sdtSimAddPort")(3, 0x90);
   const auto open = entry<decltype(::SDT_OpenPort)>(m_reader, "SDT_OpenPort");
@@ -112,7 +112,7 @@ void TestIdcardStandins::callsOnClosedPortsAreCountedAndTraced() {
   QVERIFY(trace.contains(" ERROR port not open: SDT_SelectIDCard port 3\n"));
 }
 
-void TestIdcardStandins::scriptedResultsCountDown() {
+void IdcardStandinsTest::scriptedResultsCountDown() {
   entry<decltype(::sdtSimClear)>(m_reader, "sdtSimClear")();
   entry<decltype(::sdtSimAddPort)>(m_reader, "sdtSimAddPort")(1002, 0x90);
   quorl::test::TestRig rig;
@@ -132,7 +132,7 @@ void TestIdcardStandins::scriptedResultsCountDown() {
   QCOMPARE(close(1002), 0x90);
 }
 
-void TestIdcardStandins::malformedFailEntryKeepsTheRig_data() {
+void IdcardStandinsTest::malformedFailEntryKeepsTheRig_data() {
   QTest::addColumn<QByteArray>("failure");
   QTest::addColumn<QString>("error");
   QTest::newRow("result no number") << QByteArray(R"({"result": "x"})")
@@ -142,7 +142,7 @@ void TestIdcardStandins::malformedFailEntryKeepsTheRig_data() {
   QTest::newRow("calls no number") << QByteArray(R"({"calls": true})") << "fail.SDT_OpenPort.calls: expected a number";
 }
 
-void TestIdcardStandins::malformedFailEntryKeepsTheRig() {
+void IdcardStandinsTest::malformedFailEntryKeepsTheRig() {
   QFETCH(QByteArray, failure);
   QFETCH(QString, error);
   entry<decltype(::sdtSimClear)>(m_reader, "sdtSimClear")();
@@ -175,7 +175,7 @@ void TestIdcardStandins::malformedFailEntryKeepsTheRig() {
   qunsetenv("QUORL_RIG");
 }
 
-void TestIdcardStandins::heldStepWaitsForRelease() {
+void IdcardStandinsTest::heldStepWaitsForRelease() {
   entry<decltype(::sdtSimClear)>(m_reader, "sdtSimClear")();
   const auto hold = entry<decltype(::sdtSimHoldStep)>(m_reader, "sdtSimHoldStep");
   const auto waitHeld = entry<decltype(::sdtSimWaitHeld)>(m_reader, "sdtSimWaitHeld");
@@ -189,7 +189,7 @@ void TestIdcardStandins::heldStepWaitsForRelease() {
   QCOMPARE(call.get(), 0x01);  // cleared: no port
 }
 
-void TestIdcardStandins::decoderTakesEitherSeparator_data() {
+void IdcardStandinsTest::decoderTakesEitherSeparator_data() {
   QTest::addColumn<QByteArray>("content");
   QTest::addColumn<bool>("backslashes");
   QTest::addColumn<int>("interfaceNo");
@@ -204,7 +204,7 @@ void TestIdcardStandins::decoderTakesEitherSeparator_data() {
   QTest::newRow("no file") << QByteArray() << false << 2 << -1;
 }
 
-void TestIdcardStandins::decoderTakesEitherSeparator() {
+void IdcardStandinsTest::decoderTakesEitherSeparator() {
   QFETCH(QByteArray, content);
   QFETCH(bool, backslashes);
   QFETCH(int, interfaceNo);
@@ -233,7 +233,7 @@ void TestIdcardStandins::decoderTakesEitherSeparator() {
   QCOMPARE(QFile::decodeName(lastPath), wltPath);
 }
 
-void TestIdcardStandins::onlyWaveImagesInMemoryPlay() {
+void IdcardStandinsTest::onlyWaveImagesInMemoryPlay() {
   const auto play = entry<decltype(::PlaySoundA)>(m_sound, "PlaySoundA");
   const auto plays = entry<decltype(::winmmSimPlayCount)>(m_sound, "winmmSimPlayCount");
   const auto last = entry<decltype(::winmmSimLastSound)>(m_sound, "winmmSimLastSound");
@@ -265,5 +265,5 @@ void TestIdcardStandins::onlyWaveImagesInMemoryPlay() {
   QCOMPARE(samples, 1);
 }
 
-QTEST_GUILESS_MAIN(TestIdcardStandins)
+QTEST_GUILESS_MAIN(IdcardStandinsTest)
 #include "tst_idcard_standins.moc"

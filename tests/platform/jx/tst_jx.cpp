@@ -80,7 +80,7 @@ QString writeFile(const QString& folder, const QByteArray& bytes) {
 
 }  // namespace
 
-class TestJx : public QObject {
+class JxTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -100,7 +100,7 @@ class TestJx : public QObject {
   void nullHandlesAreRefused();
 };
 
-void TestJx::writeInfoAppendsOneLinePerCall_data() {
+void JxTest::writeInfoAppendsOneLinePerCall_data() {
   QTest::addColumn<int>("level");
   QTest::addColumn<QByteArray>("message");
   QTest::addColumn<QByteArray>("expected");
@@ -111,7 +111,7 @@ void TestJx::writeInfoAppendsOneLinePerCall_data() {
   QTest::newRow("inner newline") << 2 << QByteArray("two\r\nparts") << QByteArray("(JXRreaderImpl::Init) two  parts");
 }
 
-void TestJx::writeInfoAppendsOneLinePerCall() {
+void JxTest::writeInfoAppendsOneLinePerCall() {
   QFETCH(int, level);
   QFETCH(QByteArray, message);
   QFETCH(QByteArray, expected);
@@ -129,7 +129,7 @@ void TestJx::writeInfoAppendsOneLinePerCall() {
   QVERIFY((file.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup)) == 0);
 }
 
-void TestJx::writeInfoKeepsConcurrentLinesWhole() {
+void JxTest::writeInfoKeepsConcurrentLinesWhole() {
   ScratchEnvironment scratch;
   constexpr int kThreads = 8;
   constexpr int kLines = 200;
@@ -149,7 +149,7 @@ void TestJx::writeInfoKeepsConcurrentLinesWhole() {
     QVERIFY2(whole.match(QString::fromUtf8(lines[i])).hasMatch(), lines[i].constData());
 }
 
-void TestJx::writeInfoFailsWhenTheLogFolderCannotBeMade() {
+void JxTest::writeInfoFailsWhenTheLogFolderCannotBeMade() {
   ScratchEnvironment scratch;
   QFile blocker(scratch.configFolder() + "/Quorl");
   QVERIFY(blocker.open(QIODevice::WriteOnly));
@@ -157,7 +157,7 @@ void TestJx::writeInfoFailsWhenTheLogFolderCannotBeMade() {
   QCOMPARE(jxWriteInfo(4, "%s", "nowhere"), -1);
 }
 
-void TestJx::loadImageReadsEveryLayout_data() {
+void JxTest::loadImageReadsEveryLayout_data() {
   QTest::addColumn<int>("bits");
   QTest::addColumn<bool>("topDown");
   QTest::addColumn<bool>("greyPalette");
@@ -169,7 +169,7 @@ void TestJx::loadImageReadsEveryLayout_data() {
   QTest::newRow("8 bits, colour palette") << 8 << true << false << 3;
 }
 
-void TestJx::loadImageReadsEveryLayout() {
+void JxTest::loadImageReadsEveryLayout() {
   QFETCH(int, bits);
   QFETCH(bool, topDown);
   QFETCH(bool, greyPalette);
@@ -202,7 +202,7 @@ void TestJx::loadImageReadsEveryLayout() {
     }
 }
 
-void TestJx::loadImageRefusesBadFiles_data() {
+void JxTest::loadImageRefusesBadFiles_data() {
   QTest::addColumn<QByteArray>("bytes");
   const QByteArray good = craftBmp(4, 4, 24, false, false);
   QTest::newRow("empty file") << QByteArray();
@@ -218,7 +218,7 @@ void TestJx::loadImageRefusesBadFiles_data() {
   QTest::newRow("zero height") << zero;
 }
 
-void TestJx::loadImageRefusesBadFiles() {
+void JxTest::loadImageRefusesBadFiles() {
   QFETCH(QByteArray, bytes);
   ScratchEnvironment scratch;
   const QString path = writeFile(scratch.root(), bytes);
@@ -226,13 +226,13 @@ void TestJx::loadImageRefusesBadFiles() {
   QVERIFY(!jxLoadImage((scratch.root() + "/missing.bmp").toLocal8Bit().constData(), 0));
 }
 
-void TestJx::writtenBmpReadsBack_data() {
+void JxTest::writtenBmpReadsBack_data() {
   QTest::addColumn<int>("channels");
   QTest::newRow("grey") << 1;
   QTest::newRow("colour") << 3;
 }
 
-void TestJx::writtenBmpReadsBack() {
+void JxTest::writtenBmpReadsBack() {
   QFETCH(int, channels);
   ScratchEnvironment scratch;
   quorl::bmp::Pixels written = quorl::bmp::Pixels::blank(7, 2, channels);
@@ -250,7 +250,7 @@ void TestJx::writtenBmpReadsBack() {
              QByteArray(reinterpret_cast<const char*>(written.row(y)), 7 * channels));
 }
 
-void TestJx::bitmapShowsPixelsEditedInPlace() {
+void JxTest::bitmapShowsPixelsEditedInPlace() {
   ScratchEnvironment scratch;
   const QString path = writeFile(scratch.root(), craftBmp(3, 2, 24, false, false));
   ImagePtr image(jxLoadImage(path.toLocal8Bit().constData(), 0));
@@ -275,7 +275,7 @@ void TestJx::bitmapShowsPixelsEditedInPlace() {
   QCOMPARE(int(bits[2]), 200);
 }
 
-void TestJx::createImageCopiesOneChannelPixels() {
+void JxTest::createImageCopiesOneChannelPixels() {
   std::vector<unsigned char> source = {10, 20, 30, 40, 50, 60};
   const int size[2] = {3, 2};
   ImagePtr image(jxCreateImage(size, 1, source.data(), 3, 1));
@@ -291,7 +291,7 @@ void TestJx::createImageCopiesOneChannelPixels() {
   QCOMPARE(QByteArray(reinterpret_cast<const char*>(bits) + 12 + 8, 3), QByteArray("\x3C\x3C\x3C"));
 }
 
-void TestJx::createImageRefusesBadArguments() {
+void JxTest::createImageRefusesBadArguments() {
   const unsigned char pixels[16] = {};
   const int good[2] = {2, 2};
   const int empty[2] = {0, 2};
@@ -302,7 +302,7 @@ void TestJx::createImageRefusesBadArguments() {
   QVERIFY(!jxCreateImage(good, 3, pixels, 2, 1));  // rows shorter than width * channels
 }
 
-void TestJx::nullHandlesAreRefused() {
+void JxTest::nullHandlesAreRefused() {
   QCOMPARE(jxGetImageProperty(nullptr, JX_IMAGE_WIDTH), -1);
   QVERIFY(!jxGetImageData(nullptr));
   QVERIFY(!jxCreateDDB(nullptr, 0));
@@ -314,5 +314,5 @@ void TestJx::nullHandlesAreRefused() {
   QCOMPARE(jxWriteInfo(4, nullptr), -1);
 }
 
-QTEST_GUILESS_MAIN(TestJx)
+QTEST_GUILESS_MAIN(JxTest)
 #include "tst_jx.moc"

@@ -88,7 +88,7 @@ char *toString(const Fetched &fetched)
 }
 }  // namespace QTest
 
-class TestJxr : public QObject
+class JxrTest : public QObject
 {
     Q_OBJECT
 
@@ -294,5 +294,5 @@ private:
     std::unique_ptr<Bench> m_bench;
 };
 
-QTEST_GUILESS_MAIN(TestJxr)
+QTEST_GUILESS_MAIN(JxrTest)
 #include "tst_jxr.moc"

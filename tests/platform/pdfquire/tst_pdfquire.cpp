@@ -29,7 +29,7 @@ QString writeImage(const QString &path, const QSize &size, const QColor &color)
 
 }  // namespace
 
-class TestPdfQuire : public QObject
+class PdfQuireTest : public QObject
 {
     Q_OBJECT
 
@@ -150,5 +150,5 @@ private:
     std::unique_ptr<platformtest::Bench> m_bench;
 };
 
-QTEST_MAIN(TestPdfQuire)
+QTEST_MAIN(PdfQuireTest)
 #include "tst_pdfquire.moc"

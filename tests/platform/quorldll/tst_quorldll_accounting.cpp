@@ -22,7 +22,7 @@ using Misuse = std::function<void()>;
 
 Q_DECLARE_METATYPE(Misuse)
 
-class TestQuorlDllAccounting : public CameraTestCase
+class QuorlDllAccountingTest : public CameraTestCase
 {
     Q_OBJECT
 
@@ -189,5 +189,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestQuorlDllAccounting)
+QTEST_GUILESS_MAIN(QuorlDllAccountingTest)
 #include "tst_quorldll_accounting.moc"

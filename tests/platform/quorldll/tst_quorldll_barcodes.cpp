@@ -43,7 +43,7 @@ QStringList decodeStillOf(int cameraIndex)
 
 }  // namespace
 
-class TestQuorlDllBarcodes : public CameraTestCase
+class QuorlDllBarcodesTest : public CameraTestCase
 {
     Q_OBJECT
 
@@ -102,5 +102,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestQuorlDllBarcodes)
+QTEST_GUILESS_MAIN(QuorlDllBarcodesTest)
 #include "tst_quorldll_barcodes.moc"

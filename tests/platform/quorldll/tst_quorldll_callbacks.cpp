@@ -55,7 +55,7 @@ struct LivenessPair
 
 }  // namespace
 
-class TestQuorlDllCallbacks : public CameraTestCase
+class QuorlDllCallbacksTest : public CameraTestCase
 {
     Q_OBJECT
 
@@ -209,5 +209,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestQuorlDllCallbacks)
+QTEST_GUILESS_MAIN(QuorlDllCallbacksTest)
 #include "tst_quorldll_callbacks.moc"

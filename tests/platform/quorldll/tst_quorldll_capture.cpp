@@ -109,7 +109,7 @@ struct Recording
 
 }  // namespace
 
-class TestQuorlDllCapture : public CameraTestCase
+class QuorlDllCaptureTest : public CameraTestCase
 {
     Q_OBJECT
 
@@ -315,5 +315,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestQuorlDllCapture)
+QTEST_GUILESS_MAIN(QuorlDllCaptureTest)
 #include "tst_quorldll_capture.moc"

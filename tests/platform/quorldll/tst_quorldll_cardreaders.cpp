@@ -59,7 +59,7 @@ QImage imageOf(QuorlImage image)
 
 }  // namespace
 
-class TestQuorlDllCardReaders : public CameraTestCase
+class QuorlDllCardReadersTest : public CameraTestCase
 {
     Q_OBJECT
 
@@ -226,5 +226,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestQuorlDllCardReaders)
+QTEST_MAIN(QuorlDllCardReadersTest)
 #include "tst_quorldll_cardreaders.moc"

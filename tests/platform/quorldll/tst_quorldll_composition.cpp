@@ -38,7 +38,7 @@ int redPixels(const QImage &image)
 
 }  // namespace
 
-class TestQuorlDllComposition : public CameraTestCase
+class QuorlDllCompositionTest : public CameraTestCase
 {
     Q_OBJECT
 
@@ -263,5 +263,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestQuorlDllComposition)
+QTEST_MAIN(QuorlDllCompositionTest)
 #include "tst_quorldll_composition.moc"

@@ -53,7 +53,7 @@ bool withImage(int camera, const std::function<bool(QuorlImage)> &step)
 
 Q_DECLARE_METATYPE(Attempt)
 
-class TestQuorlDllDevices : public CameraTestCase
+class QuorlDllDevicesTest : public CameraTestCase
 {
     Q_OBJECT
 
@@ -327,5 +327,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestQuorlDllDevices)
+QTEST_GUILESS_MAIN(QuorlDllDevicesTest)
 #include "tst_quorldll_devices.moc"

@@ -37,7 +37,7 @@ QJsonObject comparisonRig(int score)
 
 }  // namespace
 
-class TestQuorlDllFaceCompare : public CameraTestCase
+class QuorlDllFaceCompareTest : public CameraTestCase
 {
     Q_OBJECT
 
@@ -127,5 +127,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestQuorlDllFaceCompare)
+QTEST_GUILESS_MAIN(QuorlDllFaceCompareTest)
 #include "tst_quorldll_facecompare.moc"

@@ -20,7 +20,7 @@ std::u16string utf16(const QString &text)
 
 }  // namespace
 
-class TestQuorlDllFiles : public CameraTestCase
+class QuorlDllFilesTest : public CameraTestCase
 {
     Q_OBJECT
 
@@ -85,5 +85,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestQuorlDllFiles)
+QTEST_MAIN(QuorlDllFilesTest)
 #include "tst_quorldll_files.moc"

@@ -24,7 +24,7 @@ QJsonObject fingerRig(int finger, bool image = true, int score = 60)
 
 }  // namespace
 
-class TestFingerprint : public QObject
+class QuorlDllFingerprintTest : public QObject
 {
     Q_OBJECT
 
@@ -126,5 +126,5 @@ private:
     std::unique_ptr<platformtest::Bench> m_bench;
 };
 
-QTEST_GUILESS_MAIN(TestFingerprint)
+QTEST_GUILESS_MAIN(QuorlDllFingerprintTest)
 #include "tst_quorldll_fingerprint.moc"

@@ -54,7 +54,7 @@ QByteArray base64Bytes(QuorlImage image, int format, int flags)
 
 Q_DECLARE_METATYPE(VideoStep)
 
-class TestQuorlDllFrames : public CameraTestCase
+class QuorlDllFramesTest : public CameraTestCase
 {
     Q_OBJECT
 
@@ -359,5 +359,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestQuorlDllFrames)
+QTEST_GUILESS_MAIN(QuorlDllFramesTest)
 #include "tst_quorldll_frames.moc"

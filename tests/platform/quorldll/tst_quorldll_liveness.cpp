@@ -40,7 +40,7 @@ struct FramePair
 
 }  // namespace
 
-class TestQuorlDllLiveness : public CameraTestCase
+class QuorlDllLivenessTest : public CameraTestCase
 {
     Q_OBJECT
 
@@ -103,5 +103,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestQuorlDllLiveness)
+QTEST_GUILESS_MAIN(QuorlDllLivenessTest)
 #include "tst_quorldll_liveness.moc"

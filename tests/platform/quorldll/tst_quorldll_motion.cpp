@@ -52,7 +52,7 @@ QList<int> values(const CallbackLog &log)
 
 }  // namespace
 
-class TestQuorlDllMotion : public CameraTestCase
+class QuorlDllMotionTest : public CameraTestCase
 {
     Q_OBJECT
 
@@ -197,5 +197,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestQuorlDllMotion)
+QTEST_GUILESS_MAIN(QuorlDllMotionTest)
 #include "tst_quorldll_motion.moc"

@@ -41,7 +41,7 @@ QString textOf(const char16_t *text)
 
 }  // namespace
 
-class TestQuorlDllOcr : public CameraTestCase
+class QuorlDllOcrTest : public CameraTestCase
 {
     Q_OBJECT
 
@@ -136,5 +136,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestQuorlDllOcr)
+QTEST_MAIN(QuorlDllOcrTest)
 #include "tst_quorldll_ocr.moc"

@@ -50,7 +50,7 @@ QByteArray someBytes(int size)
 
 Q_DECLARE_METATYPE(TerminalServer::Answer)
 
-class TestQuorlDllTransfer : public CameraTestCase
+class QuorlDllTransferTest : public CameraTestCase
 {
     Q_OBJECT
 
@@ -352,5 +352,5 @@ private:
     }
 };
 
-QTEST_GUILESS_MAIN(TestQuorlDllTransfer)
+QTEST_GUILESS_MAIN(QuorlDllTransferTest)
 #include "tst_quorldll_transfer.moc"

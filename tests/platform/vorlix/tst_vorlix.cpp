@@ -56,7 +56,7 @@ QString makeFile(const platformtest::Bench &bench, const QString &kind, const QS
 
 }  // namespace
 
-class TestVorlix : public QObject
+class VorlixTest : public QObject
 {
     Q_OBJECT
 
@@ -201,5 +201,5 @@ private:
     std::unique_ptr<platformtest::Bench> m_bench;
 };
 
-QTEST_GUILESS_MAIN(TestVorlix)
+QTEST_GUILESS_MAIN(VorlixTest)
 #include "tst_vorlix.moc"

@@ -57,7 +57,7 @@ QByteArray receivedBy(const PtyPeer& peer) { return QByteArray::fromStdString(pe
 
 }  // namespace
 
-class TestBarscannerSerial : public QObject {
+class BarscannerSerialTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -94,7 +94,7 @@ class TestBarscannerSerial : public QObject {
   std::unique_ptr<SerialBench> m_bench;
 };
 
-void TestBarscannerSerial::initTestCase() {
+void BarscannerSerialTest::initTestCase() {
   m_plugin = std::make_unique<PluginLibrary>(quorl::test::pluginPath("barscanner_serial"));
   QVERIFY2(m_plugin->isLoaded(), qPrintable(m_plugin->errorString()));
   m_init = m_plugin->entry<int()>("InitScanner");
@@ -106,20 +106,20 @@ void TestBarscannerSerial::initTestCase() {
   QVERIFY(m_init && m_deinit && m_openPort && m_closePort && m_enable && m_getData);
 }
 
-void TestBarscannerSerial::init() {
+void BarscannerSerialTest::init() {
   m_env = std::make_unique<ScratchEnvironment>();
   QVERIFY(m_env->isValid());
   m_bench = std::make_unique<SerialBench>((m_env->root() + "/serial").toStdString());
   QCOMPARE(m_init(), 0);
 }
 
-void TestBarscannerSerial::cleanup() {
+void BarscannerSerialTest::cleanup() {
   while (m_deinit() == 0) { }
   m_bench.reset();
   m_env.reset();
 }
 
-PtyPeer& TestBarscannerSerial::attach(int number, const std::string& device) {
+PtyPeer& BarscannerSerialTest::attach(int number, const std::string& device) {
   const Answers answers = answersOf(device);
   auto settingsSeen = std::make_shared<int>(0);
   PtyPeer& peer = m_bench->attach(number, kFrameSize, [answers, settingsSeen](const std::string& frame) {
@@ -133,7 +133,7 @@ PtyPeer& TestBarscannerSerial::attach(int number, const std::string& device) {
   return peer;
 }
 
-void TestBarscannerSerial::useCountAndCallsWithoutACell() {
+void BarscannerSerialTest::useCountAndCallsWithoutACell() {
   QCOMPARE(m_deinit(), 0);
   char code[1025];
   QCOMPARE(m_openPort(0), -1);
@@ -160,7 +160,7 @@ void TestBarscannerSerial::useCountAndCallsWithoutACell() {
   QVERIFY(!scanner.isExclusive());
 }
 
-void TestBarscannerSerial::openPortFindsTheScanner_data() {
+void BarscannerSerialTest::openPortFindsTheScanner_data() {
   QTest::addColumn<int>("port");
   QTest::addColumn<QString>("devices");
   QTest::addColumn<int>("found");
@@ -181,7 +181,7 @@ void TestBarscannerSerial::openPortFindsTheScanner_data() {
   QTest::newRow("negative port") << -1 << "1:scanner" << 0 << "";
 }
 
-void TestBarscannerSerial::openPortFindsTheScanner() {
+void BarscannerSerialTest::openPortFindsTheScanner() {
   QFETCH(int, port);
   QFETCH(QString, devices);
   QFETCH(int, found);
@@ -205,7 +205,7 @@ void TestBarscannerSerial::openPortFindsTheScanner() {
   QCOMPARE(m_closePort(), found ? 0 : -1);
 }
 
-void TestBarscannerSerial::holdsThePortExclusivelyAt9600_8N1() {
+void BarscannerSerialTest::holdsThePortExclusivelyAt9600_8N1() {
   PtyPeer& scanner = attach(1, "scanner");
   QCOMPARE(m_openPort(1), 0);
   QVERIFY(quorl::test::isRaw9600_8N1(scanner.lineSettings()));
@@ -215,7 +215,7 @@ void TestBarscannerSerial::holdsThePortExclusivelyAt9600_8N1() {
   QVERIFY(otherProgram.open("COM1"));
 }
 
-void TestBarscannerSerial::failedReopenLeavesNoPort_data() {
+void BarscannerSerialTest::failedReopenLeavesNoPort_data() {
   QTest::addColumn<int>("reopen");
   QTest::addColumn<QString>("otherDevice");
   QTest::addColumn<bool>("deviceGone");
@@ -225,7 +225,7 @@ void TestBarscannerSerial::failedReopenLeavesNoPort_data() {
   QTest::newRow("same port, device gone") << 3 << "silent" << true;
 }
 
-void TestBarscannerSerial::failedReopenLeavesNoPort() {
+void BarscannerSerialTest::failedReopenLeavesNoPort() {
   QFETCH(int, reopen);
   QFETCH(QString, otherDevice);
   QFETCH(bool, deviceGone);
@@ -242,7 +242,7 @@ void TestBarscannerSerial::failedReopenLeavesNoPort() {
   QCOMPARE(m_closePort(), -1);
 }
 
-void TestBarscannerSerial::enableSendsTheSettingFrames_data() {
+void BarscannerSerialTest::enableSendsTheSettingFrames_data() {
   QTest::addColumn<int>("on");
   QTest::addColumn<QByteArray>("frames");
   QTest::newRow("on") << 1 << kSettingsOn;
@@ -250,7 +250,7 @@ void TestBarscannerSerial::enableSendsTheSettingFrames_data() {
   QTest::newRow("off") << 0 << kSettingsOff;
 }
 
-void TestBarscannerSerial::enableSendsTheSettingFrames() {
+void BarscannerSerialTest::enableSendsTheSettingFrames() {
   QFETCH(int, on);
   QFETCH(QByteArray, frames);
   PtyPeer& scanner = attach(2, "scanner");
@@ -259,7 +259,7 @@ void TestBarscannerSerial::enableSendsTheSettingFrames() {
   QCOMPARE(receivedBy(scanner), kProbe + frames);
 }
 
-void TestBarscannerSerial::enableFails_data() {
+void BarscannerSerialTest::enableFails_data() {
   QTest::addColumn<QString>("device");
   QTest::addColumn<bool>("hangUp");
   QTest::addColumn<int>("framesSent");
@@ -269,7 +269,7 @@ void TestBarscannerSerial::enableFails_data() {
   QTest::newRow("device gone") << "scanner" << true << 0 << false;
 }
 
-void TestBarscannerSerial::enableFails() {
+void BarscannerSerialTest::enableFails() {
   QFETCH(QString, device);
   QFETCH(bool, hangUp);
   QFETCH(int, framesSent);
@@ -283,7 +283,7 @@ void TestBarscannerSerial::enableFails() {
   QCOMPARE(m_closePort(), portStaysOpen ? 0 : -1);
 }
 
-void TestBarscannerSerial::getDataReadsCodes_data() {
+void BarscannerSerialTest::getDataReadsCodes_data() {
   QTest::addColumn<QStringList>("parts");
   QTest::addColumn<bool>("atLineRate");
   QTest::addColumn<QStringList>("codes");
@@ -294,7 +294,7 @@ void TestBarscannerSerial::getDataReadsCodes_data() {
       << QStringList{longCode} << false << QStringList{longCode.left(1024), longCode.mid(1024)};
 }
 
-void TestBarscannerSerial::getDataReadsCodes() {
+void BarscannerSerialTest::getDataReadsCodes() {
   QFETCH(QStringList, parts);
   QFETCH(bool, atLineRate);
   QFETCH(QStringList, codes);
@@ -324,7 +324,7 @@ void TestBarscannerSerial::getDataReadsCodes() {
       m_env->pluginLog().contains(QString("(JXRreaderImpl::getData) <%1 bytes>").arg(codes.first().size()).toUtf8()));
 }
 
-void TestBarscannerSerial::getDataFailures() {
+void BarscannerSerialTest::getDataFailures() {
   PtyPeer& scanner = attach(1, "scanner");
   QCOMPARE(m_openPort(1), 0);
   QCOMPARE(m_getData(nullptr), -1);
@@ -340,5 +340,5 @@ void TestBarscannerSerial::getDataFailures() {
   QCOMPARE(m_closePort(), -1);  // the failed port was closed
 }
 
-QTEST_GUILESS_MAIN(TestBarscannerSerial)
+QTEST_GUILESS_MAIN(BarscannerSerialTest)
 #include "tst_barscanner_serial.moc"

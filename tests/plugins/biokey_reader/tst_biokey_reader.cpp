@@ -58,11 +58,11 @@ const Mode kFeature{"GetBiokeyFeature", "StopGetBiokeyFeature", "GetBiokeyFeatur
 
 }  // namespace
 
-class TestBiokeyReader : public quorl::test::StandinPluginTest {
+class BiokeyReaderTest : public quorl::test::StandinPluginTest {
   Q_OBJECT
 
  public:
-  TestBiokeyReader() : StandinPluginTest(kPlugin, kVendor, "ZAZSim_Reset", "DeinitBiokey") { }
+  BiokeyReaderTest() : StandinPluginTest(kPlugin, kVendor, "ZAZSim_Reset", "DeinitBiokey") { }
 
  private slots:
   void exportsOnlyTheBiokeyFamily();
@@ -111,14 +111,14 @@ class TestBiokeyReader : public quorl::test::StandinPluginTest {
   QStringList log() const { return fixture().scratch().pluginLogMessages(); }
 };
 
-void TestBiokeyReader::exportsOnlyTheBiokeyFamily() {
+void BiokeyReaderTest::exportsOnlyTheBiokeyFamily() {
   QCOMPARE(quorl::test::exportedFunctions(fixture().plugin().path()),
            QStringList({"BiokeyVerify", "DeinitBiokey", "GetBiokeyFeature", "GetBiokeyFeatureData", "GetBiokeyImage",
                         "GetBiokeyTemplate", "GetBiokeyTemplateData", "InitBiokey", "StopGetBiokeyFeature",
                         "StopGetBiokeyTemplate"}));
 }
 
-void TestBiokeyReader::everyExportFailsWithoutAnInstance() {
+void BiokeyReaderTest::everyExportFailsWithoutAnInstance() {
   CallbackRecorder events;
   QCOMPARE(call("DeinitBiokey"), -1);
   for (const Mode& mode : {kTemplate, kFeature}) {
@@ -131,7 +131,7 @@ void TestBiokeyReader::everyExportFailsWithoutAnInstance() {
   QCOMPARE(fixture().trace().calls(), QStringList());
 }
 
-void TestBiokeyReader::opensTheFirstSettingThatAnswers_data() {
+void BiokeyReaderTest::opensTheFirstSettingThatAnswers_data() {
   QTest::addColumn<int>("deviceType");
   QTest::addColumn<int>("baudCode");
   QTest::addColumn<int>("attempts");
@@ -144,7 +144,7 @@ void TestBiokeyReader::opensTheFirstSettingThatAnswers_data() {
   QTest::newRow("no module") << -1 << 0 << 7 << 5;
 }
 
-void TestBiokeyReader::opensTheFirstSettingThatAnswers() {
+void BiokeyReaderTest::opensTheFirstSettingThatAnswers() {
   QFETCH(int, deviceType);
   QFETCH(int, baudCode);
   QFETCH(int, attempts);
@@ -168,7 +168,7 @@ void TestBiokeyReader::opensTheFirstSettingThatAnswers() {
     QVERIFY(log().contains("[1] (JXRbiokeyImpl::Deinit) deinit biokey success"));
 }
 
-void TestBiokeyReader::useCountKeepsOneModuleOpen() {
+void BiokeyReaderTest::useCountKeepsOneModuleOpen() {
   QCOMPARE(call("InitBiokey"), 0);
   QCOMPARE(call("InitBiokey"), 0);
   QCOMPARE(call("DeinitBiokey"), 0);
@@ -185,7 +185,7 @@ void TestBiokeyReader::useCountKeepsOneModuleOpen() {
                                          "[1] (JXRbiokeyImpl::Deinit)333", "[1] (JXRbiokeyImpl::Deinit)4444"}));
 }
 
-void TestBiokeyReader::capturesTemplatesAndFeatures_data() {
+void BiokeyReaderTest::capturesTemplatesAndFeatures_data() {
   QTest::addColumn<bool>("templateMode");
   QTest::addColumn<QString>("handOverFile");
   QTest::addColumn<QStringList>("moduleSteps");
@@ -203,7 +203,7 @@ void TestBiokeyReader::capturesTemplatesAndFeatures_data() {
                                            "[4] (JXRbiokeyImpl::ThreadFunc) thread begin"});
 }
 
-void TestBiokeyReader::capturesTemplatesAndFeatures() {
+void BiokeyReaderTest::capturesTemplatesAndFeatures() {
   QFETCH(bool, templateMode);
   QFETCH(QString, handOverFile);
   QFETCH(QStringList, moduleSteps);
@@ -260,7 +260,7 @@ void TestBiokeyReader::capturesTemplatesAndFeatures() {
   QVERIFY(log().contains(successLine));
 }
 
-void TestBiokeyReader::oneThreadServesBothModes() {
+void BiokeyReaderTest::oneThreadServesBothModes() {
   QCOMPARE(call("InitBiokey"), 0);
   CallbackRecorder templates, features;
   layFinger(finger(5));
@@ -288,7 +288,7 @@ void TestBiokeyReader::oneThreadServesBothModes() {
   QCOMPARE(call("StopGetBiokeyFeature"), 0);
 }
 
-void TestBiokeyReader::failedCaptureStepsLogTheVendorCode_data() {
+void BiokeyReaderTest::failedCaptureStepsLogTheVendorCode_data() {
   QTest::addColumn<bool>("templateMode");
   QTest::addColumn<QByteArray>("failingCall");
   QTest::addColumn<QString>("logLine");
@@ -304,7 +304,7 @@ void TestBiokeyReader::failedCaptureStepsLogTheVendorCode_data() {
   QTest::newRow("feature: generate") << false << QByteArray("ZAZGenChar") << feature + "ZAZGenChar" + error;
 }
 
-void TestBiokeyReader::failedCaptureStepsLogTheVendorCode() {
+void BiokeyReaderTest::failedCaptureStepsLogTheVendorCode() {
   QFETCH(bool, templateMode);
   QFETCH(QByteArray, failingCall);
   QFETCH(QString, logLine);
@@ -329,7 +329,7 @@ void TestBiokeyReader::failedCaptureStepsLogTheVendorCode() {
   QCOMPARE(call(mode.stop), 0);
 }
 
-void TestBiokeyReader::captureWithoutCallbackStoresNothing() {
+void BiokeyReaderTest::captureWithoutCallbackStoresNothing() {
   QCOMPARE(call("InitBiokey"), 0);
   layFinger(finger(2));
   QCOMPARE(fixture().plugin().entry<CaptureFn>("GetBiokeyTemplate")(nullptr, nullptr), 0);
@@ -339,7 +339,7 @@ void TestBiokeyReader::captureWithoutCallbackStoresNothing() {
   QCOMPARE(takeImage(), nullptr);
 }
 
-void TestBiokeyReader::verifyReturnsTheModulesScore_data() {
+void BiokeyReaderTest::verifyReturnsTheModulesScore_data() {
   QTest::addColumn<QByteArray>("templateFinger");  // empty: no capture
   QTest::addColumn<QByteArray>("featureFinger");
   QTest::addColumn<int>("matchResult");
@@ -352,7 +352,7 @@ void TestBiokeyReader::verifyReturnsTheModulesScore_data() {
   QTest::newRow("the module fails") << finger(1) << finger(1) << 9 << -1;
 }
 
-void TestBiokeyReader::verifyReturnsTheModulesScore() {
+void BiokeyReaderTest::verifyReturnsTheModulesScore() {
   QFETCH(QByteArray, templateFinger);
   QFETCH(QByteArray, featureFinger);
   QFETCH(int, matchResult);
@@ -375,7 +375,7 @@ void TestBiokeyReader::verifyReturnsTheModulesScore() {
     QVERIFY(log().contains(QStringLiteral("[4] (JXRbiokeyImpl::BiokeyVerify) ZAZMatch eror(%1)").arg(matchResult)));
 }
 
-void TestBiokeyReader::deinitThatCannotCloseKeepsTheInstance() {
+void BiokeyReaderTest::deinitThatCannotCloseKeepsTheInstance() {
   QCOMPARE(call("InitBiokey"), 0);
   layFinger(finger(4));
   CallbackRecorder events;
@@ -397,7 +397,7 @@ void TestBiokeyReader::deinitThatCannotCloseKeepsTheInstance() {
   QCOMPARE(call("DeinitBiokey"), -1);
 }
 
-void TestBiokeyReader::captureThatCannotStartItsThreadFails() {
+void BiokeyReaderTest::captureThatCannotStartItsThreadFails() {
   QCOMPARE(call("InitBiokey"), 0);
   CallbackRecorder templates, features;
   {
@@ -415,19 +415,19 @@ void TestBiokeyReader::captureThatCannotStartItsThreadFails() {
   QCOMPARE(fixture().trace().count("ZAZStoreChar"), 0);
 }
 
-void TestBiokeyReader::stopWithoutCaptureFails() {
+void BiokeyReaderTest::stopWithoutCaptureFails() {
   QCOMPARE(call("InitBiokey"), 0);
   QCOMPARE(call("StopGetBiokeyTemplate"), -1);
   QCOMPARE(call("StopGetBiokeyFeature"), -1);
 }
 
-void TestBiokeyReader::noCallbackAfterStopOrDeinitReturns_data() {
+void BiokeyReaderTest::noCallbackAfterStopOrDeinitReturns_data() {
   QTest::addColumn<QByteArray>("stop");
   QTest::newRow("StopGetBiokeyTemplate") << QByteArray("StopGetBiokeyTemplate");
   QTest::newRow("DeinitBiokey") << QByteArray("DeinitBiokey");
 }
 
-void TestBiokeyReader::noCallbackAfterStopOrDeinitReturns() {
+void BiokeyReaderTest::noCallbackAfterStopOrDeinitReturns() {
   QFETCH(QByteArray, stop);
   QCOMPARE(call("InitBiokey"), 0);
   CallbackRecorder events;
@@ -450,5 +450,5 @@ void TestBiokeyReader::noCallbackAfterStopOrDeinitReturns() {
     QVERIFY(fixture().trace().calls().last().startsWith("ZAZCloseDeviceEx("));
 }
 
-QTEST_GUILESS_MAIN(TestBiokeyReader)
+QTEST_GUILESS_MAIN(BiokeyReaderTest)
 #include "tst_biokey_reader.moc"

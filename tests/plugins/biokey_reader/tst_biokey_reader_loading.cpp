@@ -10,7 +10,7 @@
 using quorl::test::PluginLibrary;
 using quorl::test::ScratchEnvironment;
 
-class TestBiokeyReaderLoading : public QObject {
+class BiokeyReaderLoadingTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -18,7 +18,7 @@ class TestBiokeyReaderLoading : public QObject {
   void loadsOnlyBesideACompleteLibrary();
 };
 
-void TestBiokeyReaderLoading::loadsOnlyBesideACompleteLibrary_data() {
+void BiokeyReaderLoadingTest::loadsOnlyBesideACompleteLibrary_data() {
   QTest::addColumn<QString>("library");
   QTest::addColumn<QString>("error");  // empty: the copy loads
   QTest::newRow("no library") << QString() << "libZAZAPIt.so";
@@ -27,7 +27,7 @@ void TestBiokeyReaderLoading::loadsOnlyBesideACompleteLibrary_data() {
   QTest::newRow("the library") << quorl::test::pluginFolder("biokey_reader") + "/libZAZAPIt.so" << QString();
 }
 
-void TestBiokeyReaderLoading::loadsOnlyBesideACompleteLibrary() {
+void BiokeyReaderLoadingTest::loadsOnlyBesideACompleteLibrary() {
   QFETCH(QString, library);
   QFETCH(QString, error);
   ScratchEnvironment scratch;
@@ -47,5 +47,5 @@ void TestBiokeyReaderLoading::loadsOnlyBesideACompleteLibrary() {
   QCOMPARE(copy.entry<int()>("DeinitBiokey")(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestBiokeyReaderLoading)
+QTEST_GUILESS_MAIN(BiokeyReaderLoadingTest)
 #include "tst_biokey_reader_loading.moc"

@@ -84,7 +84,7 @@ using BitmapPtr = std::unique_ptr<JxBitmap, HBitmapDeleter>;
 
 }  // namespace
 
-class TestCardReaderMultiCards : public QObject {
+class CardReaderMultiCardsTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -107,7 +107,7 @@ class TestCardReaderMultiCards : public QObject {
   void readIdCardAndPollingTakeTurns();
 };
 
-void TestCardReaderMultiCards::eventsComeFromThePollingThread_data() {
+void CardReaderMultiCardsTest::eventsComeFromThePollingThread_data() {
   QTest::addColumn<QString>("family");
   QTest::addColumn<Settings>("card");
   QTest::addColumn<EventList>("pass");  // the events of one polling pass, in order
@@ -135,7 +135,7 @@ void TestCardReaderMultiCards::eventsComeFromThePollingThread_data() {
                            << QByteArrayList{"440301198507051234", "张", "某市", "19850705"};
 }
 
-void TestCardReaderMultiCards::eventsComeFromThePollingThread() {
+void CardReaderMultiCardsTest::eventsComeFromThePollingThread() {
   QFETCH(QString, family);
   QFETCH(Settings, card);
   QFETCH(EventList, pass);
@@ -165,7 +165,7 @@ void TestCardReaderMultiCards::eventsComeFromThePollingThread() {
     QVERIFY2(!log.contains(secret), secret.constData());
 }
 
-void TestCardReaderMultiCards::getterLengthRules_data() {
+void CardReaderMultiCardsTest::getterLengthRules_data() {
   QTest::addColumn<QString>("getter");
   QTest::addColumn<QByteArray>("expected");
   QTest::addColumn<int>("result");
@@ -183,7 +183,7 @@ void TestCardReaderMultiCards::getterLengthRules_data() {
   QTest::newRow("GetIdCardData 1") << "GetIdCardData 1" << QByteArray("张三") << 7;
 }
 
-void TestCardReaderMultiCards::getterLengthRules() {
+void CardReaderMultiCardsTest::getterLengthRules() {
   QFETCH(QString, getter);
   QFETCH(QByteArray, expected);
   QFETCH(int, result);
@@ -226,7 +226,7 @@ void TestCardReaderMultiCards::getterLengthRules() {
   QCOMPARE(buffer[expected.size() + 1], 'x');  // nothing written past the terminator
 }
 
-void TestCardReaderMultiCards::readerGettersKeepTheLastCard() {
+void CardReaderMultiCardsTest::readerGettersKeepTheLastCard() {
   ScratchEnvironment scratch;
   MultiReader reader;
   QCOMPARE(reader->InitReader(), 0);
@@ -268,7 +268,7 @@ void TestCardReaderMultiCards::readerGettersKeepTheLastCard() {
   QCOMPARE(reader->DeinitReader(), 0);
 }
 
-void TestCardReaderMultiCards::swipeWithoutTracksRaisesNoEvent() {
+void CardReaderMultiCardsTest::swipeWithoutTracksRaisesNoEvent() {
   ScratchEnvironment scratch;
   MultiReader reader;
   QCOMPARE(reader->InitMagneticCard(), 0);
@@ -289,7 +289,7 @@ void TestCardReaderMultiCards::swipeWithoutTracksRaisesNoEvent() {
   QCOMPARE(reader->DeinitMagneticCard(), 0);
 }
 
-void TestCardReaderMultiCards::shenZhenTongRecordsStayBounded_data() {
+void CardReaderMultiCardsTest::shenZhenTongRecordsStayBounded_data() {
   QTest::addColumn<Failures>("failures");
   QTest::addColumn<bool>("eventExpected");
   QTest::newRow("every read succeeds") << Failures{} << true;
@@ -297,7 +297,7 @@ void TestCardReaderMultiCards::shenZhenTongRecordsStayBounded_data() {
   QTest::newRow("number and balance fail") << Failures{{"HD_ICC_GetSZTBalance", -1}, {"HD_ICC_GetSZTNO", -1}} << false;
 }
 
-void TestCardReaderMultiCards::shenZhenTongRecordsStayBounded() {
+void CardReaderMultiCardsTest::shenZhenTongRecordsStayBounded() {
   QFETCH(Failures, failures);
   QFETCH(bool, eventExpected);
   ScratchEnvironment scratch;
@@ -334,7 +334,7 @@ void TestCardReaderMultiCards::shenZhenTongRecordsStayBounded() {
   QCOMPARE(reader->DeinitShenZhenTongCard(), 0);
 }
 
-void TestCardReaderMultiCards::idCardFields_data() {
+void CardReaderMultiCardsTest::idCardFields_data() {
   QTest::addColumn<int>("index");
   QTest::addColumn<QByteArray>("expected");
   QTest::addColumn<int>("result");
@@ -358,7 +358,7 @@ void TestCardReaderMultiCards::idCardFields_data() {
   QTest::newRow("index 99") << 99 << QByteArray() << -1;
 }
 
-void TestCardReaderMultiCards::idCardFields() {
+void CardReaderMultiCardsTest::idCardFields() {
   QFETCH(int, index);
   QFETCH(QByteArray, expected);
   QFETCH(int, result);
@@ -376,7 +376,7 @@ void TestCardReaderMultiCards::idCardFields() {
 
 // A card valid for life carries a word ("长期", six bytes) where the date
 // would be: it comes whole at index 13, never cut inside a character.
-void TestCardReaderMultiCards::validToPiecesNeverCutACharacter_data() {
+void CardReaderMultiCardsTest::validToPiecesNeverCutACharacter_data() {
   QTest::addColumn<QByteArray>("validTo");
   QTest::addColumn<int>("index");
   QTest::addColumn<QByteArray>("expected");
@@ -389,7 +389,7 @@ void TestCardReaderMultiCards::validToPiecesNeverCutACharacter_data() {
   QTest::newRow("date, index 15") << QByteArray("20391231") << 15 << QByteArray("31") << 3;
 }
 
-void TestCardReaderMultiCards::validToPiecesNeverCutACharacter() {
+void CardReaderMultiCardsTest::validToPiecesNeverCutACharacter() {
   QFETCH(QByteArray, validTo);
   QFETCH(int, index);
   QFETCH(QByteArray, expected);
@@ -407,7 +407,7 @@ void TestCardReaderMultiCards::validToPiecesNeverCutACharacter() {
   QCOMPARE(reader->DeinitIdCard(), 0);
 }
 
-void TestCardReaderMultiCards::readIdCardAnswersZeroOrMinusOne_data() {
+void CardReaderMultiCardsTest::readIdCardAnswersZeroOrMinusOne_data() {
   QTest::addColumn<Settings>("reading");
   QTest::addColumn<Failures>("failures");
   QTest::addColumn<int>("result");
@@ -418,7 +418,7 @@ void TestCardReaderMultiCards::readIdCardAnswersZeroOrMinusOne_data() {
   QTest::newRow("reader error") << Settings{} << Failures{{"PICC_Reader_ReadIDMsg", -5}} << -1;
 }
 
-void TestCardReaderMultiCards::readIdCardAnswersZeroOrMinusOne() {
+void CardReaderMultiCardsTest::readIdCardAnswersZeroOrMinusOne() {
   QFETCH(Settings, reading);
   QFETCH(Failures, failures);
   QFETCH(int, result);
@@ -432,7 +432,7 @@ void TestCardReaderMultiCards::readIdCardAnswersZeroOrMinusOne() {
   QCOMPARE(reader->DeinitIdCard(), 0);
 }
 
-void TestCardReaderMultiCards::failedReadForgetsTheCardHolder() {
+void CardReaderMultiCardsTest::failedReadForgetsTheCardHolder() {
   ScratchEnvironment scratch;
   MultiReader reader;
   QVERIFY(apply(reader, kIdCard));
@@ -459,7 +459,7 @@ void TestCardReaderMultiCards::failedReadForgetsTheCardHolder() {
   QCOMPARE(reader->DeinitIdCard(), 0);
 }
 
-void TestCardReaderMultiCards::photoIsWhitenedInAPrivateFolder() {
+void CardReaderMultiCardsTest::photoIsWhitenedInAPrivateFolder() {
   ScratchEnvironment scratch;
   MultiReader reader;
   QVERIFY(apply(reader, kIdCard));
@@ -492,7 +492,7 @@ void TestCardReaderMultiCards::photoIsWhitenedInAPrivateFolder() {
   QVERIFY(scratch.tempEntries().isEmpty());
 }
 
-void TestCardReaderMultiCards::readIdCardAndPollingTakeTurns() {
+void CardReaderMultiCardsTest::readIdCardAndPollingTakeTurns() {
   ScratchEnvironment scratch;
   MultiReader reader;
   QVERIFY(apply(reader, kIdCard));
@@ -510,5 +510,5 @@ void TestCardReaderMultiCards::readIdCardAndPollingTakeTurns() {
   QCOMPARE(reader->DeinitIdCard(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestCardReaderMultiCards)
+QTEST_GUILESS_MAIN(CardReaderMultiCardsTest)
 #include "tst_cardreader_multi_cards.moc"

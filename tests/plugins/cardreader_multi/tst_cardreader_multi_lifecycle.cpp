@@ -93,7 +93,7 @@ struct LateCallbacks {
 
 }  // namespace
 
-class TestCardReaderMultiLifecycle : public QObject {
+class CardReaderMultiLifecycleTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -113,11 +113,11 @@ class TestCardReaderMultiLifecycle : public QObject {
   void twoPluginsWithTheSameNamesDoNotMix();
 };
 
-void TestCardReaderMultiLifecycle::exportsExactlyItsFamilies() {
+void CardReaderMultiLifecycleTest::exportsExactlyItsFamilies() {
   QCOMPARE(quorl::test::exportedFunctions(quorl::test::pluginPath("cardreader_multi")), multiReaderExports());
 }
 
-void TestCardReaderMultiLifecycle::useCountIsSharedAcrossFamilies_data() {
+void CardReaderMultiLifecycleTest::useCountIsSharedAcrossFamilies_data() {
   QTest::addColumn<QString>("firstInit");
   QTest::addColumn<QString>("secondInit");
   QTest::addColumn<QString>("firstDeinit");
@@ -136,7 +136,7 @@ void TestCardReaderMultiLifecycle::useCountIsSharedAcrossFamilies_data() {
                                      << "DeinitIdCard";
 }
 
-void TestCardReaderMultiLifecycle::useCountIsSharedAcrossFamilies() {
+void CardReaderMultiLifecycleTest::useCountIsSharedAcrossFamilies() {
   QFETCH(QString, firstInit);
   QFETCH(QString, secondInit);
   QFETCH(QString, firstDeinit);
@@ -164,7 +164,7 @@ void TestCardReaderMultiLifecycle::useCountIsSharedAcrossFamilies() {
     QVERIFY2(scratch.pluginLogCount(4, line) > 0, line);
 }
 
-void TestCardReaderMultiLifecycle::exportsFailWithoutAnInstance() {
+void CardReaderMultiLifecycleTest::exportsFailWithoutAnInstance() {
   ScratchEnvironment scratch;
   MultiReader reader;
   QVERIFY(reader.isLoaded());
@@ -212,7 +212,7 @@ void TestCardReaderMultiLifecycle::exportsFailWithoutAnInstance() {
   }
 }
 
-void TestCardReaderMultiLifecycle::initFailures_data() {
+void CardReaderMultiLifecycleTest::initFailures_data() {
   QTest::addColumn<QString>("vendorLibrary");  // what sits beside the plug-in copy
   QTest::addColumn<bool>("readerPresent");
   QTest::addColumn<int>("logLevel");
@@ -226,7 +226,7 @@ void TestCardReaderMultiLifecycle::initFailures_data() {
                                         << false << 2 << QByteArray("(JXRreaderImpl::Init)Init Device failed");
 }
 
-void TestCardReaderMultiLifecycle::initFailures() {
+void CardReaderMultiLifecycleTest::initFailures() {
   QFETCH(QString, vendorLibrary);
   QFETCH(bool, readerPresent);
   QFETCH(int, logLevel);
@@ -257,9 +257,9 @@ void TestCardReaderMultiLifecycle::initFailures() {
   QCOMPARE(repaired->DeinitReader(), 0);
 }
 
-void TestCardReaderMultiLifecycle::secondStartFailsAndStopNeedsAnActiveFamily_data() { addFamilyRows(); }
+void CardReaderMultiLifecycleTest::secondStartFailsAndStopNeedsAnActiveFamily_data() { addFamilyRows(); }
 
-void TestCardReaderMultiLifecycle::secondStartFailsAndStopNeedsAnActiveFamily() {
+void CardReaderMultiLifecycleTest::secondStartFailsAndStopNeedsAnActiveFamily() {
   QFETCH(QString, familyName);
   ScratchEnvironment scratch;
   MultiReader reader;
@@ -290,7 +290,7 @@ void TestCardReaderMultiLifecycle::secondStartFailsAndStopNeedsAnActiveFamily() 
   QCOMPARE(reader->DeinitIdCard(), 0);
 }
 
-void TestCardReaderMultiLifecycle::magneticStopTimesOutOnlyAsTheLastFamily() {
+void CardReaderMultiLifecycleTest::magneticStopTimesOutOnlyAsTheLastFamily() {
   ScratchEnvironment scratch;
   MultiReader reader;
   QVERIFY(reader.script({{"contact.present", "1"}}));
@@ -316,7 +316,7 @@ void TestCardReaderMultiLifecycle::magneticStopTimesOutOnlyAsTheLastFamily() {
   QCOMPARE(reader.sim().callCount("ICC_GetTimeOut"), 1);
 }
 
-void TestCardReaderMultiLifecycle::failedThreadCreationFailsTheStart() {
+void CardReaderMultiLifecycleTest::failedThreadCreationFailsTheStart() {
   ScratchEnvironment scratch;
   MultiReader reader;
   QVERIFY(reader.script({{"m1.present", "1"}}));
@@ -334,7 +334,7 @@ void TestCardReaderMultiLifecycle::failedThreadCreationFailsTheStart() {
   QCOMPARE(reader->DeinitReader(), 0);
 }
 
-void TestCardReaderMultiLifecycle::deinitWhilePolling_data() {
+void CardReaderMultiLifecycleTest::deinitWhilePolling_data() {
   QTest::addColumn<int>("vendorDelayMs");
   QTest::addColumn<int>("callbackDelayMs");
   QTest::newRow("quick") << 0 << 0;
@@ -342,7 +342,7 @@ void TestCardReaderMultiLifecycle::deinitWhilePolling_data() {
   QTest::newRow("slow callbacks") << 0 << 5;
 }
 
-void TestCardReaderMultiLifecycle::deinitWhilePolling() {
+void CardReaderMultiLifecycleTest::deinitWhilePolling() {
   QFETCH(int, vendorDelayMs);
   QFETCH(int, callbackDelayMs);
   ScratchEnvironment scratch;
@@ -390,7 +390,7 @@ void TestCardReaderMultiLifecycle::deinitWhilePolling() {
   QCOMPARE(reader.sim().closedHandleCalls(), 0);
 }
 
-void TestCardReaderMultiLifecycle::stoppedFamilyGetsNoCallbackAfterItsStop() {
+void CardReaderMultiLifecycleTest::stoppedFamilyGetsNoCallbackAfterItsStop() {
   ScratchEnvironment scratch;
   MultiReader reader;
   QVERIFY(reader.script({{"m1.present", "1"}, {"mag.present", "1"}, {"mag.track2", "T2"}}));
@@ -416,7 +416,7 @@ void TestCardReaderMultiLifecycle::stoppedFamilyGetsNoCallbackAfterItsStop() {
   QCOMPARE(reader->DeinitReader(), 0);
 }
 
-void TestCardReaderMultiLifecycle::twoPluginsWithTheSameNamesDoNotMix() {
+void CardReaderMultiLifecycleTest::twoPluginsWithTheSameNamesDoNotMix() {
   ScratchEnvironment scratch;
   MultiReader multi;
   PluginLibrary twin(QUORL_TEST_BIN_DIR "/plugins/twin_reader/libtwin_reader.so");
@@ -456,5 +456,5 @@ void TestCardReaderMultiLifecycle::twoPluginsWithTheSameNamesDoNotMix() {
   QCOMPARE(multi->DeinitReader(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestCardReaderMultiLifecycle)
+QTEST_GUILESS_MAIN(CardReaderMultiLifecycleTest)
 #include "tst_cardreader_multi_lifecycle.moc"

@@ -37,11 +37,11 @@ QByteArray memoryCard(const QByteArray& id) {
 
 }  // namespace
 
-class TestCardreaderRf : public quorl::test::StandinPluginTest {
+class CardreaderRfTest : public quorl::test::StandinPluginTest {
   Q_OBJECT
 
  public:
-  TestCardreaderRf() : StandinPluginTest(kPlugin, kVendor, "RF668Sim_Reset", "DeinitReader") { }
+  CardreaderRfTest() : StandinPluginTest(kPlugin, kVendor, "RF668Sim_Reset", "DeinitReader") { }
 
  private slots:
   void exportsOnlyTheReaderFamily();
@@ -89,13 +89,13 @@ class TestCardreaderRf : public quorl::test::StandinPluginTest {
   }
 };
 
-void TestCardreaderRf::exportsOnlyTheReaderFamily() {
+void CardreaderRfTest::exportsOnlyTheReaderFamily() {
   QCOMPARE(quorl::test::exportedFunctions(fixture().plugin().path()),
            QStringList({"DeinitReader", "InitReader", "ReaderGetCpuCreditCardNumber", "ReaderGetCpuId", "ReaderGetM1Id",
                         "ReaderGetMemoryId", "ReaderStart", "ReaderStop"}));
 }
 
-void TestCardreaderRf::everyExportFailsWithoutAnInstance() {
+void CardreaderRfTest::everyExportFailsWithoutAnInstance() {
   CallbackRecorder events;
   QCOMPARE(call("DeinitReader"), -1);
   QCOMPARE(start(&events), -1);
@@ -105,7 +105,7 @@ void TestCardreaderRf::everyExportFailsWithoutAnInstance() {
   QCOMPARE(fixture().trace().calls(), QStringList());
 }
 
-void TestCardreaderRf::initFailsWithoutAUsableLibrary_data() {
+void CardreaderRfTest::initFailsWithoutAUsableLibrary_data() {
   QTest::addColumn<QString>("library");
   QTest::addColumn<QString>("logLine");
   QTest::newRow("no library") << QString() << "[1] (JXRreaderImpl::Init) load library libRF668_DLL.so failed";
@@ -113,13 +113,13 @@ void TestCardreaderRf::initFailsWithoutAUsableLibrary_data() {
                                           << "[1] (JXRreaderImpl::Init) libRF668_DLL.so lacks RF668_CpuCardPowerOff";
 }
 
-void TestCardreaderRf::initFailsWithoutAUsableLibrary() {
+void CardreaderRfTest::initFailsWithoutAUsableLibrary() {
   QFETCH(QString, library);
   QFETCH(QString, logLine);
   checkNextInitRecovers(library, logLine, "InitReader", "ReaderGetM1Id");
 }
 
-void TestCardreaderRf::entryPointsNeverCalledMayBeMissing() {
+void CardreaderRfTest::entryPointsNeverCalledMayBeMissing() {
   const QString copyPath =
       fixture().copyWithVendor(QStringLiteral(QUORL_TEST_BIN_DIR "/stubs/librf668_without_unused.so"));
   QVERIFY(!copyPath.isEmpty());
@@ -135,7 +135,7 @@ void TestCardreaderRf::entryPointsNeverCalledMayBeMissing() {
   QCOMPARE(fixture().scratch().pluginLogCount(4, "(JXRreaderImpl::Init) Init reader Success"), 1);
 }
 
-void TestCardreaderRf::initFailsWhenTheReaderDoesNotOpen_data() {
+void CardreaderRfTest::initFailsWhenTheReaderDoesNotOpen_data() {
   QTest::addColumn<bool>("touchesHandle");
   QTest::addColumn<int>("handleLeft");
   QTest::newRow("handle untouched") << false << 0;
@@ -143,7 +143,7 @@ void TestCardreaderRf::initFailsWhenTheReaderDoesNotOpen_data() {
   QTest::newRow("handle left at 7") << true << 7;
 }
 
-void TestCardreaderRf::initFailsWhenTheReaderDoesNotOpen() {
+void CardreaderRfTest::initFailsWhenTheReaderDoesNotOpen() {
   QFETCH(bool, touchesHandle);
   QFETCH(int, handleLeft);
   forceResult("RF668_OpenRU", 4);
@@ -161,7 +161,7 @@ void TestCardreaderRf::initFailsWhenTheReaderDoesNotOpen() {
   QVERIFY(fixture().scratch().pluginLog().contains("(JXRreaderImpl::Init) Init reader Success"));
 }
 
-void TestCardreaderRf::useCountKeepsOneReaderOpen() {
+void CardreaderRfTest::useCountKeepsOneReaderOpen() {
   QCOMPARE(call("InitReader"), 0);
   QCOMPARE(call("InitReader"), 0);
   QCOMPARE(call("DeinitReader"), 0);
@@ -176,7 +176,7 @@ void TestCardreaderRf::useCountKeepsOneReaderOpen() {
   QCOMPARE(fixture().trace().count("RF668_CloseRU"), 1);
 }
 
-void TestCardreaderRf::reportsEachKindOfCard_data() {
+void CardreaderRfTest::reportsEachKindOfCard_data() {
   QTest::addColumn<int>("kind");
   QTest::addColumn<QByteArray>("bytes");
   QTest::addColumn<int>("event");
@@ -195,7 +195,7 @@ void TestCardreaderRf::reportsEachKindOfCard_data() {
                                << "A1 B2 C3 D4 E5 F6";
 }
 
-void TestCardreaderRf::reportsEachKindOfCard() {
+void CardreaderRfTest::reportsEachKindOfCard() {
   QFETCH(int, kind);
   QFETCH(QByteArray, bytes);
   QFETCH(int, event);
@@ -227,7 +227,7 @@ void TestCardreaderRf::reportsEachKindOfCard() {
   QVERIFY(log.contains(id.right(4).toLatin1()));
 }
 
-void TestCardreaderRf::reportsACardAgainOnlyAfterItWasAway() {
+void CardreaderRfTest::reportsACardAgainOnlyAfterItWasAway() {
   QCOMPARE(call("InitReader"), 0);
   setCard(RF668SimM1, QByteArray::fromHex("11223344"));
   CallbackRecorder events;
@@ -246,7 +246,7 @@ void TestCardreaderRf::reportsACardAgainOnlyAfterItWasAway() {
   QCOMPARE(text("ReaderGetM1Id"), QStringLiteral("55 66 77 88"));
 }
 
-void TestCardreaderRf::bothCpuCardsGiveTheContactlessId() {
+void CardreaderRfTest::bothCpuCardsGiveTheContactlessId() {
   QCOMPARE(call("InitReader"), 0);
   setCard(RF668SimContactCpu, QByteArray::fromHex("3B00"));
   setCard(RF668SimContactlessCpu, QByteArray::fromHex("0578"));
@@ -258,7 +258,7 @@ void TestCardreaderRf::bothCpuCardsGiveTheContactlessId() {
   QCOMPARE(text("ReaderGetCpuId"), QStringLiteral("05 78"));
 }
 
-void TestCardreaderRf::unreadableCardsAreNoCards_data() {
+void CardreaderRfTest::unreadableCardsAreNoCards_data() {
   QTest::addColumn<int>("kind");
   QTest::addColumn<QByteArray>("earlierCard");  // reported before the failure; empty for none
   QTest::addColumn<QByteArray>("bytes");
@@ -280,7 +280,7 @@ void TestCardreaderRf::unreadableCardsAreNoCards_data() {
                                      << QByteArray("RF668_Sle4428Read") << "ReaderGetMemoryId";
 }
 
-void TestCardreaderRf::unreadableCardsAreNoCards() {
+void CardreaderRfTest::unreadableCardsAreNoCards() {
   QFETCH(int, kind);
   QFETCH(QByteArray, earlierCard);
   QFETCH(QByteArray, bytes);
@@ -302,7 +302,7 @@ void TestCardreaderRf::unreadableCardsAreNoCards() {
   QCOMPARE(get(getter.toLatin1(), nullptr), -1);
 }
 
-void TestCardreaderRf::aMemoryReadFailureKeepsTheStoredId() {
+void CardreaderRfTest::aMemoryReadFailureKeepsTheStoredId() {
   QCOMPARE(call("InitReader"), 0);
   setCard(RF668SimMemory, memoryCard(QByteArray::fromHex("0A0B0C0D0E0F")));
   CallbackRecorder events;
@@ -318,7 +318,7 @@ void TestCardreaderRf::aMemoryReadFailureKeepsTheStoredId() {
   QCOMPARE(events.count(), 1);
 }
 
-void TestCardreaderRf::stopForgetsAllButTheContactCard() {
+void CardreaderRfTest::stopForgetsAllButTheContactCard() {
   QCOMPARE(call("InitReader"), 0);
   setCard(RF668SimContactCpu, QByteArray::fromHex("3B01"));
   setCard(RF668SimContactlessCpu, QByteArray::fromHex("0501"));
@@ -344,7 +344,7 @@ void TestCardreaderRf::stopForgetsAllButTheContactCard() {
   QCOMPARE(events.count(kEventMemoryCard), 2);
 }
 
-void TestCardreaderRf::startAndStopRules() {
+void CardreaderRfTest::startAndStopRules() {
   QCOMPARE(call("InitReader"), 0);
   CallbackRecorder first, second;
   QCOMPARE(fixture().plugin().entry<StartFn>("ReaderStart")(nullptr, &first), -1);
@@ -358,13 +358,13 @@ void TestCardreaderRf::startAndStopRules() {
   QCOMPARE(call("ReaderStop"), -1);
 }
 
-void TestCardreaderRf::noCallbackAfterStopOrDeinitReturns_data() {
+void CardreaderRfTest::noCallbackAfterStopOrDeinitReturns_data() {
   QTest::addColumn<QByteArray>("stop");
   QTest::newRow("ReaderStop") << QByteArray("ReaderStop");
   QTest::newRow("DeinitReader") << QByteArray("DeinitReader");
 }
 
-void TestCardreaderRf::noCallbackAfterStopOrDeinitReturns() {
+void CardreaderRfTest::noCallbackAfterStopOrDeinitReturns() {
   QFETCH(QByteArray, stop);
   QCOMPARE(call("InitReader"), 0);
   setCard(RF668SimM1, QByteArray::fromHex("01020304"));
@@ -388,5 +388,5 @@ void TestCardreaderRf::noCallbackAfterStopOrDeinitReturns() {
   }
 }
 
-QTEST_GUILESS_MAIN(TestCardreaderRf)
+QTEST_GUILESS_MAIN(CardreaderRfTest)
 #include "tst_cardreader_rf.moc"

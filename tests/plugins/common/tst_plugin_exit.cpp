@@ -9,7 +9,7 @@
 #include <QProcess>
 #include <QtTest>
 
-class TestPluginExit : public QObject {
+class PluginExitTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -23,7 +23,7 @@ class TestPluginExit : public QObject {
 
 // Every plug-in whose worker calls a vendor library. The serial scanners have
 // none: the QR scanner's worker reads its port, the barcode scanner has no worker.
-void TestPluginExit::exitWithoutDeinitIsClean_data() {
+void PluginExitTest::exitWithoutDeinitIsClean_data() {
   QTest::addColumn<QString>("plugin");
   QTest::addColumn<QString>("init");
   QTest::addColumn<QString>("start");
@@ -46,7 +46,7 @@ void TestPluginExit::exitWithoutDeinitIsClean_data() {
                               << QString(row.callback);
 }
 
-void TestPluginExit::exitWithoutDeinitIsClean() {
+void PluginExitTest::exitWithoutDeinitIsClean() {
   QFETCH(QString, plugin);
   QFETCH(QString, init);
   QFETCH(QString, start);
@@ -72,5 +72,5 @@ void TestPluginExit::exitWithoutDeinitIsClean() {
   QCOMPARE(m_trace.errors(), QStringList());
 }
 
-QTEST_GUILESS_MAIN(TestPluginExit)
+QTEST_GUILESS_MAIN(PluginExitTest)
 #include "tst_plugin_exit.moc"

@@ -68,7 +68,7 @@ QStringList resolvedLibraries(const QString& library) {
 
 }  // namespace
 
-class TestPluginFolderCopy : public QObject {
+class PluginFolderCopyTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -83,13 +83,13 @@ class TestPluginFolderCopy : public QObject {
   QString m_copy;
 };
 
-void TestPluginFolderCopy::initTestCase() {
+void PluginFolderCopyTest::initTestCase() {
   QVERIFY(m_root.isValid());
   m_copy = m_root.filePath("installed");
   QVERIFY(copyFolder(m_buildBin, m_copy));
 }
 
-void TestPluginFolderCopy::librariesResolveInsideTheCopy_data() {
+void PluginFolderCopyTest::librariesResolveInsideTheCopy_data() {
   QTest::addColumn<QString>("library");
   // The program, its companion and every library of the program folder and the plug-in folders.
   QTest::newRow("quorl_socket") << "quorl_socket";
@@ -101,7 +101,7 @@ void TestPluginFolderCopy::librariesResolveInsideTheCopy_data() {
   }
 }
 
-void TestPluginFolderCopy::librariesResolveInsideTheCopy() {
+void PluginFolderCopyTest::librariesResolveInsideTheCopy() {
   QFETCH(QString, library);
   const QString path = m_copy + "/" + library;
   for (const QString& entry : runPaths(path))
@@ -116,7 +116,7 @@ void TestPluginFolderCopy::librariesResolveInsideTheCopy() {
 
 // Loaded as a host loads them, the plug-ins take the core library beside the
 // copy, not the one in the build folder (this program links neither).
-void TestPluginFolderCopy::pluginsLoadFromTheCopy() {
+void PluginFolderCopyTest::pluginsLoadFromTheCopy() {
   std::vector<std::unique_ptr<quorl::test::PluginLibrary>> loaded;
   for (const QString& name : kPlugins) {
     loaded.push_back(
@@ -132,5 +132,5 @@ void TestPluginFolderCopy::pluginsLoadFromTheCopy() {
   ::dlclose(core);
 }
 
-QTEST_GUILESS_MAIN(TestPluginFolderCopy)
+QTEST_GUILESS_MAIN(PluginFolderCopyTest)
 #include "tst_plugin_folder_copy.moc"

@@ -75,7 +75,7 @@ const QStringList kTwinExports = {"DeinitReader", "InitReader", "ReaderGetCpuId"
 
 }  // namespace
 
-class TestPluginSkeleton : public QObject {
+class PluginSkeletonTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -104,7 +104,7 @@ class TestPluginSkeleton : public QObject {
   void twinPluginsDoNotMix();
 };
 
-void TestPluginSkeleton::useCountKeepsOneInstance() {
+void PluginSkeletonTest::useCountKeepsOneInstance() {
   PluginInstance<FakeDevice> plugin;
   QCOMPARE(plugin.deinit(), kFail);
   QCOMPARE(plugin.init(), kOk);
@@ -122,7 +122,7 @@ void TestPluginSkeleton::useCountKeepsOneInstance() {
   QCOMPARE(plugin.useCount(), 0);
 }
 
-void TestPluginSkeleton::failedInitLeavesNoInstance() {
+void PluginSkeletonTest::failedInitLeavesNoInstance() {
   PluginInstance<FakeDevice> plugin;
   g_fake.initResult = kFail;
   QCOMPARE(plugin.init(), kFail);
@@ -135,7 +135,7 @@ void TestPluginSkeleton::failedInitLeavesNoInstance() {
   QCOMPARE(plugin.deinit(), kOk);
 }
 
-void TestPluginSkeleton::failedDeinitKeepsTheInstance() {
+void PluginSkeletonTest::failedDeinitKeepsTheInstance() {
   PluginInstance<FakeDevice> plugin;
   QCOMPARE(plugin.init(), kOk);
   g_fake.deinitResult = kFail;
@@ -149,7 +149,7 @@ void TestPluginSkeleton::failedDeinitKeepsTheInstance() {
 
 // A host is plain C: whatever throws behind an export becomes its failure
 // result, and the instance stays in a state the next call can use.
-void TestPluginSkeleton::exceptionsEndAtTheInstance_data() {
+void PluginSkeletonTest::exceptionsEndAtTheInstance_data() {
   QTest::addColumn<QString>("thrower");
   QTest::newRow("construction") << "construction";
   QTest::newRow("Init") << "Init";
@@ -157,7 +157,7 @@ void TestPluginSkeleton::exceptionsEndAtTheInstance_data() {
   QTest::newRow("call") << "call";
 }
 
-void TestPluginSkeleton::exceptionsEndAtTheInstance() {
+void PluginSkeletonTest::exceptionsEndAtTheInstance() {
   QFETCH(QString, thrower);
   PluginInstance<FakeDevice> plugin;
   g_fake.throwOnConstruction = thrower == "construction";
@@ -187,7 +187,7 @@ void TestPluginSkeleton::exceptionsEndAtTheInstance() {
   QVERIFY(!plugin.get());
 }
 
-void TestPluginSkeleton::workerRunsOneThreadAtATime() {
+void PluginSkeletonTest::workerRunsOneThreadAtATime() {
   WorkerThread worker;
   QVERIFY(!worker.stop());
   std::atomic<int> passes{0};
@@ -205,7 +205,7 @@ void TestPluginSkeleton::workerRunsOneThreadAtATime() {
   QCOMPARE(passes.load(), after);
 }
 
-void TestPluginSkeleton::stopCutsASleepShort() {
+void PluginSkeletonTest::stopCutsASleepShort() {
   WorkerThread worker;
   std::promise<void> sleeping;
   QVERIFY(worker.start([&] {
@@ -219,7 +219,7 @@ void TestPluginSkeleton::stopCutsASleepShort() {
   QVERIFY2(timer.elapsed() < 30000, "stop waited out the sleep");
 }
 
-void TestPluginSkeleton::workerCannotJoinItself() {
+void PluginSkeletonTest::workerCannotJoinItself() {
   WorkerThread worker;
   std::promise<bool> stopResult;
   QVERIFY(worker.start([&] { stopResult.set_value(worker.stop()); }));
@@ -227,7 +227,7 @@ void TestPluginSkeleton::workerCannotJoinItself() {
   QVERIFY(worker.stop());
 }
 
-void TestPluginSkeleton::failedThreadCreationIsAFailure() {
+void PluginSkeletonTest::failedThreadCreationIsAFailure() {
   WorkerThread worker;
   {
     quorl::test::ThreadCreationFailure failure;
@@ -240,7 +240,7 @@ void TestPluginSkeleton::failedThreadCreationIsAFailure() {
   QVERIFY(worker.stop());
 }
 
-void TestPluginSkeleton::callbackSlotPairsCallbackAndUser() {
+void PluginSkeletonTest::callbackSlotPairsCallbackAndUser() {
   CallbackSlot<CardEventCallback> slot;
   std::vector<int> first, second;
   QVERIFY(!slot.fire(1));
@@ -259,7 +259,7 @@ void TestPluginSkeleton::callbackSlotPairsCallbackAndUser() {
   QVERIFY(!slot.fire(1));  // armed without a callback: nothing to call
 }
 
-void TestPluginSkeleton::disarmWaitsForACallbackInProgress() {
+void PluginSkeletonTest::disarmWaitsForACallbackInProgress() {
   struct Gate {
     std::promise<void> entered;
     std::promise<void> release;
@@ -287,7 +287,7 @@ void TestPluginSkeleton::disarmWaitsForACallbackInProgress() {
   QVERIFY(!slot.fire(1));
 }
 
-void TestPluginSkeleton::vendorLibraryReportsMissingPieces() {
+void PluginSkeletonTest::vendorLibraryReportsMissingPieces() {
   // pluginFolder() of code linked into this program is the program's folder.
   QCOMPARE(QString::fromStdString(pluginFolder()), QCoreApplication::applicationDirPath());
 
@@ -318,7 +318,7 @@ void TestPluginSkeleton::vendorLibraryReportsMissingPieces() {
   QVERIFY(QFile::remove(copyPath));
 }
 
-void TestPluginSkeleton::privateTempFolderIsPrivateAndRemoved() {
+void PluginSkeletonTest::privateTempFolderIsPrivateAndRemoved() {
   ScratchEnvironment scratch;
   QString path;
   {
@@ -342,7 +342,7 @@ void TestPluginSkeleton::privateTempFolderIsPrivateAndRemoved() {
   QVERIFY(impossible.filePath("zp.bmp").empty());
 }
 
-void TestPluginSkeleton::whitenPhoto_data() {
+void PluginSkeletonTest::whitenPhoto_data() {
   QTest::addColumn<int>("channels");
   QTest::addColumn<QByteArray>("pixels");
   QTest::addColumn<QByteArray>("whitened");
@@ -360,7 +360,7 @@ void TestPluginSkeleton::whitenPhoto_data() {
                                                       "00FF FAFA");
 }
 
-void TestPluginSkeleton::whitenPhoto() {
+void PluginSkeletonTest::whitenPhoto() {
   QFETCH(int, channels);
   QFETCH(QByteArray, pixels);
   QFETCH(QByteArray, whitened);
@@ -378,7 +378,7 @@ void TestPluginSkeleton::whitenPhoto() {
   QCOMPARE(QByteArray(reinterpret_cast<const char*>(data), pixels.size()), whitened);
 }
 
-void TestPluginSkeleton::masksHidePersonalData_data() {
+void PluginSkeletonTest::masksHidePersonalData_data() {
   QTest::addColumn<QString>("value");
   QTest::addColumn<QString>("number");
   QTest::addColumn<QString>("text");
@@ -396,7 +396,7 @@ void TestPluginSkeleton::masksHidePersonalData_data() {
                          << "<0 bytes>";
 }
 
-void TestPluginSkeleton::masksHidePersonalData() {
+void PluginSkeletonTest::masksHidePersonalData() {
   QFETCH(QString, value);
   QFETCH(QString, number);
   QFETCH(QString, text);
@@ -404,7 +404,7 @@ void TestPluginSkeleton::masksHidePersonalData() {
   QCOMPARE(QString::fromStdString(maskText(value.toStdString())), text);
 }
 
-void TestPluginSkeleton::hexText_data() {
+void PluginSkeletonTest::hexText_data() {
   QTest::addColumn<QByteArray>("bytes");
   QTest::addColumn<QString>("separator");
   QTest::addColumn<QString>("expected");
@@ -418,7 +418,7 @@ void TestPluginSkeleton::hexText_data() {
                                 << "00FF0A";
 }
 
-void TestPluginSkeleton::hexText() {
+void PluginSkeletonTest::hexText() {
   QFETCH(QByteArray, bytes);
   QFETCH(QString, separator);
   QFETCH(QString, expected);
@@ -428,7 +428,7 @@ void TestPluginSkeleton::hexText() {
            expected);
 }
 
-void TestPluginSkeleton::copyTextFollowsTheLengthRule() {
+void PluginSkeletonTest::copyTextFollowsTheLengthRule() {
   QCOMPARE(copyText("4PAZ9", nullptr), 6);
   char buffer[16];
   std::memset(buffer, 'x', sizeof buffer);
@@ -440,7 +440,7 @@ void TestPluginSkeleton::copyTextFollowsTheLengthRule() {
   QCOMPARE(textOf(vendor, sizeof vendor), std::string("abcd"));
 }
 
-void TestPluginSkeleton::twinPluginsDoNotMix() {
+void PluginSkeletonTest::twinPluginsDoNotMix() {
   ScratchEnvironment scratch;
   const QString firstPath = QUORL_TEST_BIN_DIR "/plugins/twin_reader/libtwin_reader.so";
   QCOMPARE(quorl::test::exportedFunctions(firstPath), kTwinExports);
@@ -487,5 +487,5 @@ void TestPluginSkeleton::twinPluginsDoNotMix() {
   QCOMPARE(first.entry<Init>("DeinitReader")(), -1);
 }
 
-QTEST_GUILESS_MAIN(TestPluginSkeleton)
+QTEST_GUILESS_MAIN(PluginSkeletonTest)
 #include "tst_plugin_skeleton.moc"

@@ -37,7 +37,7 @@ bool writeFile(const QString& path, const QByteArray& content) {
 
 }  // namespace
 
-class TestIdCardPortSearch : public QObject {
+class IdCardPortSearchTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -60,22 +60,22 @@ class TestIdCardPortSearch : public QObject {
   std::unique_ptr<ScratchEnvironment> m_env;
 };
 
-void TestIdCardPortSearch::init() {
+void IdCardPortSearchTest::init() {
   m_env = std::make_unique<ScratchEnvironment>();
   m_host.sdtSimClear();
   m_host.rig.clear();
 }
 
-void TestIdCardPortSearch::cleanup() {
+void IdCardPortSearchTest::cleanup() {
   while (m_host.DeinitIdCard() == 0) { }
   QCOMPARE(m_host.sdtSimOpenPortCount(), 0);
   QCOMPARE(m_host.sdtSimClosedPortCalls(), 0);
   m_env.reset();
 }
 
-int TestIdCardPortSearch::logLines(int level, const QString& text) const { return m_env->pluginLogCount(level, text); }
+int IdCardPortSearchTest::logLines(int level, const QString& text) const { return m_env->pluginLogCount(level, text); }
 
-void TestIdCardPortSearch::searchFindsTheReader_data() {
+void IdCardPortSearchTest::searchFindsTheReader_data() {
   QTest::addColumn<QByteArray>("iniBefore");  // empty: no lib.ini
   QTest::addColumn<QList<int>>("readers");
   QTest::addColumn<QList<int>>("failingSamPorts");
@@ -133,7 +133,7 @@ void TestIdCardPortSearch::searchFindsTheReader_data() {
                                  << none;
 }
 
-void TestIdCardPortSearch::searchFindsTheReader() {
+void IdCardPortSearchTest::searchFindsTheReader() {
   QFETCH(QByteArray, iniBefore);
   QFETCH(QList<int>, readers);
   QFETCH(QList<int>, failingSamPorts);
@@ -175,7 +175,7 @@ void TestIdCardPortSearch::searchFindsTheReader() {
     QCOMPARE(logLines(4, QStringLiteral("[JXRidcardImpl::SearchAndOpenComPort][Search Serial Com] ") + name), 1);
 }
 
-void TestIdCardPortSearch::useCountKeepsOneReader() {
+void IdCardPortSearchTest::useCountKeepsOneReader() {
   m_host.sdtSimAddPort(1001, kSamOk);
   QCOMPARE(m_host.InitIdCard(), 0);
   QCOMPARE(m_host.InitIdCard(), 0);
@@ -189,7 +189,7 @@ void TestIdCardPortSearch::useCountKeepsOneReader() {
   QCOMPARE(m_host.GetIdCardData(1, nullptr), -1);
 }
 
-void TestIdCardPortSearch::exportsFailWithoutInstance() {
+void IdCardPortSearchTest::exportsFailWithoutInstance() {
   char text[8] = "keep";
   unsigned char bytes[4] = {7, 7, 7, 7};
   int length = 99;
@@ -211,7 +211,7 @@ void TestIdCardPortSearch::exportsFailWithoutInstance() {
 }
 
 // A plug-in folder without the photo decoder: Init fails, every time, before any port is touched.
-void TestIdCardPortSearch::missingDecoderFailsInit() {
+void IdCardPortSearchTest::missingDecoderFailsInit() {
   const QString folder = quorl::test::copiedPluginFolder(m_env->root(), QStringLiteral("idcard_quorl"));
   const QString copy = quorl::test::copyPluginInto(
       m_env->root(), QStringLiteral("idcard_quorl"),
@@ -230,5 +230,5 @@ void TestIdCardPortSearch::missingDecoderFailsInit() {
   QCOMPARE(logLines(4, QStringLiteral("[JXRidcardImpl::JXRidcardImpl] ") + folder + "/libWltRS.so"), 2);
 }
 
-QTEST_GUILESS_MAIN(TestIdCardPortSearch)
+QTEST_GUILESS_MAIN(IdCardPortSearchTest)
 #include "tst_idcard_port_search.moc"

@@ -48,7 +48,7 @@ Pixel pixelAt(HBITMAP bitmap, int x, int y) {
 
 }  // namespace
 
-class TestIdCardReading : public QObject {
+class IdCardReadingTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -82,7 +82,7 @@ class TestIdCardReading : public QObject {
   std::unique_ptr<ScratchEnvironment> m_env;
 };
 
-void TestIdCardReading::init() {
+void IdCardReadingTest::init() {
   m_env = std::make_unique<ScratchEnvironment>();
   m_host.sdtSimClear();
   m_host.rig.clear();
@@ -92,7 +92,7 @@ void TestIdCardReading::init() {
   QCOMPARE(m_host.InitIdCard(), 0);
 }
 
-void TestIdCardReading::cleanup() {
+void IdCardReadingTest::cleanup() {
   m_host.sdtSimReleaseStep();
   while (m_host.DeinitIdCard() == 0) { }
   QCOMPARE(m_host.sdtSimOpenPortCount(), 0);
@@ -102,7 +102,7 @@ void TestIdCardReading::cleanup() {
   m_env.reset();
 }
 
-void TestIdCardReading::residentFields_data() {
+void IdCardReadingTest::residentFields_data() {
   QTest::addColumn<QString>("gender");
   QTest::addColumn<QString>("nationality");
   QTest::addColumn<QString>("validTo");
@@ -158,7 +158,7 @@ void TestIdCardReading::residentFields_data() {
                                   << "汉" << QStringList{"长期  ", "  ", "  "};
 }
 
-void TestIdCardReading::residentFields() {
+void IdCardReadingTest::residentFields() {
   QFETCH(QString, gender);
   QFETCH(QString, nationality);
   QFETCH(QString, validTo);
@@ -193,7 +193,7 @@ void TestIdCardReading::residentFields() {
   QCOMPARE(m_host.winmmSimPlayCount(), 1);
 }
 
-void TestIdCardReading::fieldGetterEdges() {
+void IdCardReadingTest::fieldGetterEdges() {
   char buffer[8] = "keep";
   QCOMPARE(m_host.GetIdCardData(1, buffer), 1);  // before any read: empty
   QCOMPARE(QByteArray(buffer), QByteArray());
@@ -207,7 +207,7 @@ void TestIdCardReading::fieldGetterEdges() {
   }
 }
 
-void TestIdCardReading::foreignCard() {
+void IdCardReadingTest::foreignCard() {
   m_host.putCard(foreignRecord(ForeignCard()), photoFile(), fingerprintData(11, 12));
   QCOMPARE(m_host.ReadIdCard(), 0);
   for (int index = 0; index <= 16; ++index)
@@ -227,14 +227,14 @@ void TestIdCardReading::foreignCard() {
     QVERIFY2(!log.contains(personal), personal);
 }
 
-void TestIdCardReading::damagedForeignRecordIsAFailedRead_data() {
+void IdCardReadingTest::damagedForeignRecordIsAFailedRead_data() {
   QTest::addColumn<QByteArray>("record");
   QTest::newRow("name cut short") << foreignCardCutAt(10);
   QTest::newRow("cut before the card number") << foreignCardCutAt(60);
   QTest::newRow("cut before the authority code") << foreignCardCutAt(120);
 }
 
-void TestIdCardReading::damagedForeignRecordIsAFailedRead() {
+void IdCardReadingTest::damagedForeignRecordIsAFailedRead() {
   QFETCH(QByteArray, record);
   m_host.putCard(residentCard(), photoFile(), fingerprintData(11, 12));
   QCOMPARE(m_host.ReadIdCard(), 0);
@@ -259,7 +259,7 @@ void TestIdCardReading::damagedForeignRecordIsAFailedRead() {
   QCOMPARE(m_host.winmmSimPlayCount(), 1);
 }
 
-void TestIdCardReading::photoIsDecodedAndWhitened() {
+void IdCardReadingTest::photoIsDecodedAndWhitened() {
   const QVector<PhotoCell> cells = {
       {0, 0, 241, 241, 241}, {1, 0, 241, 240, 255}, {2, 0, 10, 20, 30}, {3, 0, 240, 240, 240}, {12, 15, 250, 250, 250}};
   m_host.putCard(residentCard(), photoFile(cells), fingerprintData(11, 12));
@@ -291,7 +291,7 @@ void TestIdCardReading::photoIsDecodedAndWhitened() {
   QCOMPARE(jxDeleteBitmap(copy), 0);
 }
 
-void TestIdCardReading::undecodablePhotoKeepsTheRead() {
+void IdCardReadingTest::undecodablePhotoKeepsTheRead() {
   m_host.putCard(residentCard(), QByteArray(1024, '\x11'), fingerprintData(11, 12));
   QCOMPARE(m_host.ReadIdCard(), 0);
   QCOMPARE(m_host.wltSimCallCount(), 1);
@@ -300,7 +300,7 @@ void TestIdCardReading::undecodablePhotoKeepsTheRead() {
   QCOMPARE(m_host.winmmSimPlayCount(), 1);
 }
 
-void TestIdCardReading::fingerprintsOfACard() {
+void IdCardReadingTest::fingerprintsOfACard() {
   const QByteArray data = fingerprintData(11, 12);
   m_host.putCard(residentCard(), photoFile(), data);
   QCOMPARE(m_host.ReadIdCard(), 0);
@@ -324,14 +324,14 @@ void TestIdCardReading::fingerprintsOfACard() {
   QCOMPARE(m_env->pluginLogCount(2, "[JXRidcardImpl::Read] m_pWhichFingerTail =12"), 1);
 }
 
-void TestIdCardReading::fingerprintIndexOutOfRange_data() {
+void IdCardReadingTest::fingerprintIndexOutOfRange_data() {
   QTest::addColumn<int>("which");
   QTest::newRow("0") << 0;
   QTest::newRow("3") << 3;
   QTest::newRow("-1") << -1;
 }
 
-void TestIdCardReading::fingerprintIndexOutOfRange() {
+void IdCardReadingTest::fingerprintIndexOutOfRange() {
   QFETCH(int, which);
   m_host.putCard(residentCard(), photoFile(), fingerprintData(11, 12));
   QCOMPARE(m_host.ReadIdCard(), 0);
@@ -345,7 +345,7 @@ void TestIdCardReading::fingerprintIndexOutOfRange() {
   QCOMPARE(finger, 99);
 }
 
-void TestIdCardReading::cardWithoutFingerprints() {
+void IdCardReadingTest::cardWithoutFingerprints() {
   m_host.putCard(residentCard(), photoFile(), QByteArray());
   QCOMPARE(m_host.ReadIdCard(), 0);
   int length = 99;
@@ -359,7 +359,7 @@ void TestIdCardReading::cardWithoutFingerprints() {
   QCOMPARE(finger, 0);
 }
 
-void TestIdCardReading::nothingBeforeTheFirstRead() {
+void IdCardReadingTest::nothingBeforeTheFirstRead() {
   int length = 99;
   QCOMPARE(m_host.GetIdcardFPData(nullptr, &length), -1);
   QCOMPARE(length, 0);
@@ -370,7 +370,7 @@ void TestIdCardReading::nothingBeforeTheFirstRead() {
   QCOMPARE(m_host.GetIdCardPhoto(), HBITMAP{nullptr});
 }
 
-void TestIdCardReading::discernClearsThePreviousHolder() {
+void IdCardReadingTest::discernClearsThePreviousHolder() {
   m_host.putCard(residentCard(), photoFile(), fingerprintData(11, 12));
   QCOMPARE(m_host.ReadIdCard(), 0);
   int user = 0;
@@ -387,7 +387,7 @@ void TestIdCardReading::discernClearsThePreviousHolder() {
   QCOMPARE(finger, -1);
 }
 
-void TestIdCardReading::discernCallsBackOnItsThread() {
+void IdCardReadingTest::discernCallsBackOnItsThread() {
   m_host.putCard(residentCard(), photoFile(), fingerprintData(11, 12));
   CallbackRecorder recorder;
   QStringList namesSeen;
@@ -422,7 +422,7 @@ void TestIdCardReading::discernCallsBackOnItsThread() {
   QCOMPARE(recorder.count(), events.size());  // nothing after the stop
 }
 
-void TestIdCardReading::readOnceNeedsACard() {
+void IdCardReadingTest::readOnceNeedsACard() {
   QCOMPARE(m_host.ReadIdCard(), -1);
   QCOMPARE(m_host.winmmSimPlayCount(), 0);
   QCOMPARE(m_env->pluginLogCount(2, "[SDT_"), 0);
@@ -442,7 +442,7 @@ void TestIdCardReading::readOnceNeedsACard() {
   QCOMPARE(m_host.field(1), QStringLiteral("张三丰"));  // a read without a card keeps the last one
 }
 
-void TestIdCardReading::readerErrors_data() {
+void IdCardReadingTest::readerErrors_data() {
   QTest::addColumn<QByteArray>("step");
   QTest::addColumn<int>("status");
   QTest::addColumn<QString>("logLine");  // level 2; empty: not logged
@@ -456,7 +456,7 @@ void TestIdCardReading::readerErrors_data() {
   QTest::newRow("code without text") << QByteArray("SDT_SelectIDCard") << 0x42 << QString();
 }
 
-void TestIdCardReading::readerErrors() {
+void IdCardReadingTest::readerErrors() {
   QFETCH(QByteArray, step);
   QFETCH(int, status);
   QFETCH(QString, logLine);
@@ -472,7 +472,7 @@ void TestIdCardReading::readerErrors() {
     QCOMPARE(m_env->pluginLogCount(2, logLine), 1);
 }
 
-void TestIdCardReading::goodReadSurvivesAFailedClose() {
+void IdCardReadingTest::goodReadSurvivesAFailedClose() {
   m_host.putCard(residentCard(), photoFile(), fingerprintData(11, 12));
   m_host.rig.fail("SDT_ClosePort", 0x01, 1);
   QCOMPARE(m_host.ReadIdCard(), 0);
@@ -483,7 +483,7 @@ void TestIdCardReading::goodReadSurvivesAFailedClose() {
 
 // The discern thread is inside a read when Deinit comes: Deinit waits for it,
 // the read's port is closed by the read itself, and no callback follows.
-void TestIdCardReading::deinitDuringARead() {
+void IdCardReadingTest::deinitDuringARead() {
   m_host.putCard(residentCard(), photoFile(), fingerprintData(11, 12));
   m_host.sdtSimHoldStep("SDT_ReadBaseFPMsg");
   CallbackRecorder recorder;
@@ -502,5 +502,5 @@ void TestIdCardReading::deinitDuringARead() {
   QCOMPARE(m_host.ReadIdCard(), -1);
 }
 
-QTEST_GUILESS_MAIN(TestIdCardReading)
+QTEST_GUILESS_MAIN(IdCardReadingTest)
 #include "tst_idcard_reading.moc"

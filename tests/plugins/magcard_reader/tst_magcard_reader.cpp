@@ -43,11 +43,11 @@ void rememberUser(int, void* user) {
 
 }  // namespace
 
-class TestMagcardReader : public quorl::test::StandinPluginTest {
+class MagcardReaderTest : public quorl::test::StandinPluginTest {
   Q_OBJECT
 
  public:
-  TestMagcardReader() : StandinPluginTest(kPlugin, kVendor, "Lib100Sim_Reset", "DeinitMagneticCard") { }
+  MagcardReaderTest() : StandinPluginTest(kPlugin, kVendor, "Lib100Sim_Reset", "DeinitMagneticCard") { }
 
  private slots:
   void exportsOnlyTheMagneticCardFamily();
@@ -100,13 +100,13 @@ class TestMagcardReader : public quorl::test::StandinPluginTest {
   }
 };
 
-void TestMagcardReader::exportsOnlyTheMagneticCardFamily() {
+void MagcardReaderTest::exportsOnlyTheMagneticCardFamily() {
   QCOMPARE(quorl::test::exportedFunctions(fixture().plugin().path()),
            QStringList({"DeinitMagneticCard", "InitMagneticCard", "MagneticCardGetData", "MagneticCardGetNumber",
                         "MagneticCardReaderStart", "MagneticCardReaderStop"}));
 }
 
-void TestMagcardReader::everyExportFailsWithoutAnInstance() {
+void MagcardReaderTest::everyExportFailsWithoutAnInstance() {
   CallbackRecorder events;
   QCOMPARE(call("DeinitMagneticCard"), -1);
   QCOMPARE(start(&events), -1);
@@ -116,7 +116,7 @@ void TestMagcardReader::everyExportFailsWithoutAnInstance() {
   QCOMPARE(fixture().trace().calls(), QStringList());
 }
 
-void TestMagcardReader::initFailsWithoutAUsableLibrary_data() {
+void MagcardReaderTest::initFailsWithoutAUsableLibrary_data() {
   QTest::addColumn<QString>("library");
   QTest::addColumn<QString>("logLine");
   QTest::newRow("no library") << QString()
@@ -126,13 +126,13 @@ void TestMagcardReader::initFailsWithoutAUsableLibrary_data() {
       << "[1] (JXRMagneticCardImpl::InitMagneticCard) libLib100.so lacks getPlainData";
 }
 
-void TestMagcardReader::initFailsWithoutAUsableLibrary() {
+void MagcardReaderTest::initFailsWithoutAUsableLibrary() {
   QFETCH(QString, library);
   QFETCH(QString, logLine);
   checkNextInitRecovers(library, logLine, "InitMagneticCard", "MagneticCardGetNumber");
 }
 
-void TestMagcardReader::initFailsWhenTheOutputStaysOn() {
+void MagcardReaderTest::initFailsWhenTheOutputStaysOn() {
   fixture().rig().fail("setOutputOff", 3);
   QCOMPARE(call("InitMagneticCard"), -1);
   QCOMPARE(call("DeinitMagneticCard"), -1);
@@ -141,7 +141,7 @@ void TestMagcardReader::initFailsWhenTheOutputStaysOn() {
   QCOMPARE(fixture().trace().calls(), QStringList({"setOutputOff() = 3"}));
 }
 
-void TestMagcardReader::useCountKeepsOneReader() {
+void MagcardReaderTest::useCountKeepsOneReader() {
   QCOMPARE(call("InitMagneticCard"), 0);
   QCOMPARE(call("InitMagneticCard"), 0);
   QCOMPARE(call("DeinitMagneticCard"), 0);
@@ -157,7 +157,7 @@ void TestMagcardReader::useCountKeepsOneReader() {
       "[4] (JXRMagneticCardImpl::InitMagneticCard) Init MagneticCard Success"));
 }
 
-void TestMagcardReader::cutsTracksAndNumber_data() {
+void MagcardReaderTest::cutsTracksAndNumber_data() {
   QTest::addColumn<QByteArray>("swipe");
   QTest::addColumn<QString>("track0");
   QTest::addColumn<QString>("track1");
@@ -200,7 +200,7 @@ void TestMagcardReader::cutsTracksAndNumber_data() {
                                                     << "6222";
 }
 
-void TestMagcardReader::cutsTracksAndNumber() {
+void MagcardReaderTest::cutsTracksAndNumber() {
   QFETCH(QByteArray, swipe);
   QFETCH(QString, track0);
   QFETCH(QString, track1);
@@ -233,7 +233,7 @@ void TestMagcardReader::cutsTracksAndNumber() {
       QVERIFY2(!log.contains(secret), qPrintable(secret));
 }
 
-void TestMagcardReader::swipesWithoutTracksKeepTheLastGoodSwipe_data() {
+void MagcardReaderTest::swipesWithoutTracksKeepTheLastGoodSwipe_data() {
   QTest::addColumn<QByteArray>("swipe");
   QTest::newRow("no sentinels") << QByteArray("\x02"
                                               "6222020012345678");
@@ -242,7 +242,7 @@ void TestMagcardReader::swipesWithoutTracksKeepTheLastGoodSwipe_data() {
   QTest::newRow("blanks and line breaks only") << QByteArray("\x02 \r\n \r\n");
 }
 
-void TestMagcardReader::swipesWithoutTracksKeepTheLastGoodSwipe() {
+void MagcardReaderTest::swipesWithoutTracksKeepTheLastGoodSwipe() {
   QFETCH(QByteArray, swipe);
   QCOMPARE(call("InitMagneticCard"), 0);
   CallbackRecorder events;
@@ -258,14 +258,14 @@ void TestMagcardReader::swipesWithoutTracksKeepTheLastGoodSwipe() {
   QCOMPARE(cardNumber(), QStringLiteral("6222020012345678"));
 }
 
-void TestMagcardReader::userValueComesBackUnchanged_data() {
+void MagcardReaderTest::userValueComesBackUnchanged_data() {
   static int someValue = 0;
   QTest::addColumn<void*>("user");
   QTest::newRow("null") << static_cast<void*>(nullptr);
   QTest::newRow("a pointer") << static_cast<void*>(&someValue);
 }
 
-void TestMagcardReader::userValueComesBackUnchanged() {
+void MagcardReaderTest::userValueComesBackUnchanged() {
   QFETCH(void*, user);
   QCOMPARE(call("InitMagneticCard"), 0);
   QCOMPARE(fixture().plugin().entry<StartFn>("MagneticCardReaderStart")(rememberUser, user), 0);
@@ -274,7 +274,7 @@ void TestMagcardReader::userValueComesBackUnchanged() {
   QCOMPARE(g_lastUser.load(), user);
 }
 
-void TestMagcardReader::startAndStopRules() {
+void MagcardReaderTest::startAndStopRules() {
   QCOMPARE(call("InitMagneticCard"), 0);
   CallbackRecorder first, second;
   QCOMPARE(fixture().plugin().entry<StartFn>("MagneticCardReaderStart")(nullptr, &first), -1);
@@ -289,13 +289,13 @@ void TestMagcardReader::startAndStopRules() {
   QCOMPARE(cardNumber(), QStringLiteral("6222020012345678"));  // a stop keeps the last swipe
 }
 
-void TestMagcardReader::noCallbackAfterStopOrDeinitReturns_data() {
+void MagcardReaderTest::noCallbackAfterStopOrDeinitReturns_data() {
   QTest::addColumn<QByteArray>("stop");
   QTest::newRow("MagneticCardReaderStop") << QByteArray("MagneticCardReaderStop");
   QTest::newRow("DeinitMagneticCard") << QByteArray("DeinitMagneticCard");
 }
 
-void TestMagcardReader::noCallbackAfterStopOrDeinitReturns() {
+void MagcardReaderTest::noCallbackAfterStopOrDeinitReturns() {
   QFETCH(QByteArray, stop);
   QCOMPARE(call("InitMagneticCard"), 0);
   CallbackRecorder events;
@@ -315,5 +315,5 @@ void TestMagcardReader::noCallbackAfterStopOrDeinitReturns() {
   QCOMPARE(pending(), 1);
 }
 
-QTEST_GUILESS_MAIN(TestMagcardReader)
+QTEST_GUILESS_MAIN(MagcardReaderTest)
 #include "tst_magcard_reader.moc"

@@ -63,7 +63,7 @@ QByteArray receivedBy(const PtyPeer& peer) { return QByteArray::fromStdString(pe
 
 }  // namespace
 
-class TestQrScannerSerial : public QObject {
+class QrScannerSerialTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -109,7 +109,7 @@ class TestQrScannerSerial : public QObject {
   QStringList m_scans;
 };
 
-void TestQrScannerSerial::initTestCase() {
+void QrScannerSerialTest::initTestCase() {
   m_plugin = std::make_unique<PluginLibrary>(quorl::test::pluginPath("qrscanner_serial"));
   QVERIFY2(m_plugin->isLoaded(), qPrintable(m_plugin->errorString()));
   m_init = m_plugin->entry<int()>("InitScanner");
@@ -122,7 +122,7 @@ void TestQrScannerSerial::initTestCase() {
   QVERIFY(m_init && m_deinit && m_start && m_stop && m_getData && m_lamp && m_sound);
 }
 
-void TestQrScannerSerial::init() {
+void QrScannerSerialTest::init() {
   m_env = std::make_unique<ScratchEnvironment>();
   QVERIFY(m_env->isValid());
   m_bench = std::make_unique<SerialBench>((m_env->root() + "/serial").toStdString());
@@ -130,14 +130,14 @@ void TestQrScannerSerial::init() {
   m_scans.clear();
 }
 
-void TestQrScannerSerial::cleanup() {
+void QrScannerSerialTest::cleanup() {
   while (m_deinit() == 0) { }
   m_recorder.reset();
   m_bench.reset();
   m_env.reset();
 }
 
-PtyPeer& TestQrScannerSerial::attach(int number, Device device) {
+PtyPeer& QrScannerSerialTest::attach(int number, Device device) {
   PtyPeer& peer = m_bench->attach(number, kCommandSize, [device](const std::string& request) {
     return request == kProbe.toStdString() ? probeAnswer(device) : std::string();
   });
@@ -146,7 +146,7 @@ PtyPeer& TestQrScannerSerial::attach(int number, Device device) {
   return peer;
 }
 
-void TestQrScannerSerial::startReading() {
+void QrScannerSerialTest::startReading() {
   m_recorder->setOnEvent([this](const RecordedEvent&) {
     char scan[1025] = {};
     const int length = m_getData(scan);
@@ -159,17 +159,17 @@ void TestQrScannerSerial::startReading() {
   QCOMPARE(m_start(&CallbackRecorder::cardEvent, m_recorder.get()), 0);
 }
 
-bool TestQrScannerSerial::waitForScans(int count) {
+bool QrScannerSerialTest::waitForScans(int count) {
   std::unique_lock<std::mutex> lock(m_scansMutex);
   return m_scansChanged.wait_for(lock, 10s, [&] { return m_scans.size() >= count; });
 }
 
-QStringList TestQrScannerSerial::scans() {
+QStringList QrScannerSerialTest::scans() {
   std::lock_guard<std::mutex> lock(m_scansMutex);
   return m_scans;
 }
 
-void TestQrScannerSerial::useCountAndCallsWithoutAnInstance() {
+void QrScannerSerialTest::useCountAndCallsWithoutAnInstance() {
   char buffer[1025];
   QCOMPARE(m_start(nullptr, nullptr), -1);
   QCOMPARE(m_stop(), -1);
@@ -190,7 +190,7 @@ void TestQrScannerSerial::useCountAndCallsWithoutAnInstance() {
   QCOMPARE(m_getData(nullptr), -1);
 }
 
-void TestQrScannerSerial::findsTheScannerPort_data() {
+void QrScannerSerialTest::findsTheScannerPort_data() {
   QTest::addColumn<QString>("devices");
   QTest::addColumn<int>("found");
   QTest::newRow("nothing mapped") << "" << 0;
@@ -204,7 +204,7 @@ void TestQrScannerSerial::findsTheScannerPort_data() {
   QTest::newRow("no scanner") << "2:other 4:short" << 0;
 }
 
-void TestQrScannerSerial::findsTheScannerPort() {
+void QrScannerSerialTest::findsTheScannerPort() {
   QFETCH(QString, devices);
   QFETCH(int, found);
   const auto layout = quorl::test::deviceLayout(devices.toStdString());
@@ -232,7 +232,7 @@ void TestQrScannerSerial::findsTheScannerPort() {
   }
 }
 
-void TestQrScannerSerial::holdsThePortExclusivelyAt9600_8N1() {
+void QrScannerSerialTest::holdsThePortExclusivelyAt9600_8N1() {
   PtyPeer& scanner = attach(1, Device::Scanner);
   QCOMPARE(m_init(), 0);
   QVERIFY(quorl::test::isRaw9600_8N1(scanner.lineSettings()));
@@ -242,7 +242,7 @@ void TestQrScannerSerial::holdsThePortExclusivelyAt9600_8N1() {
   QVERIFY(otherProgram.open("COM1"));
 }
 
-void TestQrScannerSerial::sendsCommands_data() {
+void QrScannerSerialTest::sendsCommands_data() {
   QTest::addColumn<bool>("lamp");
   QTest::addColumn<bool>("on");
   QTest::addColumn<QByteArray>("command");
@@ -252,7 +252,7 @@ void TestQrScannerSerial::sendsCommands_data() {
   QTest::newRow("beep off") << false << false << QByteArray("$150100-9A28");
 }
 
-void TestQrScannerSerial::sendsCommands() {
+void QrScannerSerialTest::sendsCommands() {
   QFETCH(bool, lamp);
   QFETCH(bool, on);
   QFETCH(QByteArray, command);
@@ -267,7 +267,7 @@ void TestQrScannerSerial::sendsCommands() {
   QCOMPARE(lamp ? m_lamp(on) : m_sound(on), -1);
 }
 
-void TestQrScannerSerial::deliversScans_data() {
+void QrScannerSerialTest::deliversScans_data() {
   QTest::addColumn<QStringList>("bursts");
   QTest::addColumn<int>("pauseMs");
   QTest::addColumn<bool>("atLineRate");
@@ -286,7 +286,7 @@ void TestQrScannerSerial::deliversScans_data() {
       << QStringList{longCode} << 0 << false << QStringList{longCode.left(1024), longCode.mid(1024)};
 }
 
-void TestQrScannerSerial::deliversScans() {
+void QrScannerSerialTest::deliversScans() {
   QFETCH(QStringList, bursts);
   QFETCH(int, pauseMs);
   QFETCH(bool, atLineRate);
@@ -314,7 +314,7 @@ void TestQrScannerSerial::deliversScans() {
   QVERIFY(m_env->pluginLog().contains("(JXRreaderImpl::ThreadFunc) Detect the QRcode"));
 }
 
-void TestQrScannerSerial::storesScansWithoutACallback() {
+void QrScannerSerialTest::storesScansWithoutACallback() {
   PtyPeer& scanner = attach(1, Device::Scanner);
   QCOMPARE(m_init(), 0);
   QCOMPARE(m_getData(nullptr), 0);
@@ -336,7 +336,7 @@ void TestQrScannerSerial::storesScansWithoutACallback() {
   QVERIFY(!log.contains("Detect the QRcode"));
 }
 
-void TestQrScannerSerial::commandsDoNotCutAScan() {
+void QrScannerSerialTest::commandsDoNotCutAScan() {
   PtyPeer& scanner = attach(1, Device::Scanner);
   QCOMPARE(m_init(), 0);
   startReading();
@@ -353,7 +353,7 @@ void TestQrScannerSerial::commandsDoNotCutAScan() {
   QCOMPARE(receivedBy(scanner), kProbe + "$140000-A93C" + "$150100-9A28");
 }
 
-void TestQrScannerSerial::hangUpMidScanIsNoScan() {
+void QrScannerSerialTest::hangUpMidScanIsNoScan() {
   PtyPeer& scanner = attach(1, Device::Scanner);
   QCOMPARE(m_init(), 0);
   startReading();
@@ -372,7 +372,7 @@ void TestQrScannerSerial::hangUpMidScanIsNoScan() {
   QCOMPARE(m_deinit(), 0);
 }
 
-void TestQrScannerSerial::deinitEndsAScanInProgress() {
+void QrScannerSerialTest::deinitEndsAScanInProgress() {
   PtyPeer& scanner = attach(1, Device::Scanner);
   QCOMPARE(m_init(), 0);
   QCOMPARE(m_start(&CallbackRecorder::cardEvent, m_recorder.get()), 0);
@@ -401,5 +401,5 @@ void TestQrScannerSerial::deinitEndsAScanInProgress() {
   QVERIFY(!scanner.isExclusive());
 }
 
-QTEST_GUILESS_MAIN(TestQrScannerSerial)
+QTEST_GUILESS_MAIN(QrScannerSerialTest)
 #include "tst_qrscanner_serial.moc"

@@ -16,7 +16,7 @@ using quorl::test::ScratchEnvironment;
 using quorl::test::SerialBench;
 using namespace std::chrono_literals;
 
-class TestSerialPort : public QObject {
+class SerialPortTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -52,19 +52,19 @@ class TestSerialPort : public QObject {
   std::unique_ptr<SerialBench> m_bench;
 };
 
-void TestSerialPort::init() {
+void SerialPortTest::init() {
   m_env = std::make_unique<ScratchEnvironment>();
   QVERIFY(m_env->isValid());
   QVERIFY(QDir().mkpath(m_env->configFolder() + "/Quorl/Cfg"));
   m_bench = std::make_unique<SerialBench>(serialDir().toStdString());
 }
 
-void TestSerialPort::cleanup() {
+void SerialPortTest::cleanup() {
   m_bench.reset();
   m_env.reset();
 }
 
-void TestSerialPort::portNames_data() {
+void SerialPortTest::portNames_data() {
   QTest::addColumn<int>("number");
   QTest::addColumn<QString>("name");
   QTest::newRow("one digit") << 3 << "COM3";
@@ -73,13 +73,13 @@ void TestSerialPort::portNames_data() {
   QTest::newRow("three digits") << 256 << "\\\\.\\COM256";
 }
 
-void TestSerialPort::portNames() {
+void SerialPortTest::portNames() {
   QFETCH(int, number);
   QFETCH(QString, name);
   QCOMPARE(QString::fromStdString(quorl::plugin::serialPortName(number)), name);
 }
 
-void TestSerialPort::resolvesThroughSerialDir_data() {
+void SerialPortTest::resolvesThroughSerialDir_data() {
   QTest::addColumn<QString>("name");
   QTest::addColumn<bool>("found");
   QTest::newRow("COM3") << "COM3" << true;
@@ -91,7 +91,7 @@ void TestSerialPort::resolvesThroughSerialDir_data() {
   QTest::newRow("no number") << "COM" << false;
 }
 
-void TestSerialPort::resolvesThroughSerialDir() {
+void SerialPortTest::resolvesThroughSerialDir() {
   QFETCH(QString, name);
   QFETCH(bool, found);
   PtyPeer& peer = attachListener(3);
@@ -102,7 +102,7 @@ void TestSerialPort::resolvesThroughSerialDir() {
     QCOMPARE(QFileInfo(QString::fromStdString(device)).canonicalFilePath(), QString::fromStdString(peer.devicePath()));
 }
 
-void TestSerialPort::resolvesThroughSerialIni_data() {
+void SerialPortTest::resolvesThroughSerialIni_data() {
   QTest::addColumn<QString>("ini");
   QTest::addColumn<QString>("name");
   QTest::addColumn<QString>("device");
@@ -132,7 +132,7 @@ void TestSerialPort::resolvesThroughSerialIni_data() {
                                     << "serial dir";
 }
 
-void TestSerialPort::resolvesThroughSerialIni() {
+void SerialPortTest::resolvesThroughSerialIni() {
   QFETCH(QString, ini);
   QFETCH(QString, name);
   QFETCH(QString, device);
@@ -148,7 +148,7 @@ void TestSerialPort::resolvesThroughSerialIni() {
     QCOMPARE(resolved, device);
 }
 
-void TestSerialPort::opensRawWithTheLineSettings() {
+void SerialPortTest::opensRawWithTheLineSettings() {
   PtyPeer& peer = attachListener();
   SerialPort port;
   QVERIFY(port.open("COM3"));
@@ -164,7 +164,7 @@ void TestSerialPort::opensRawWithTheLineSettings() {
   QCOMPARE(line.c_oflag & OPOST, tcflag_t(0));
 }
 
-void TestSerialPort::opensExclusively() {
+void SerialPortTest::opensExclusively() {
   PtyPeer& peer = attachListener();
   SerialPort first;
   QVERIFY(first.open("COM3"));
@@ -176,7 +176,7 @@ void TestSerialPort::opensExclusively() {
   QVERIFY(second.open("COM3"));
 }
 
-void TestSerialPort::refusesUnmappedAndNonTerminalPorts() {
+void SerialPortTest::refusesUnmappedAndNonTerminalPorts() {
   SerialPort port;
   QVERIFY(!port.open("COM7"));
   QVERIFY(QFile::link("/dev/null", serialDir() + "/COM7"));
@@ -188,7 +188,7 @@ void TestSerialPort::refusesUnmappedAndNonTerminalPorts() {
   QCOMPARE(port.bytesWaiting(), -1);
 }
 
-void TestSerialPort::readEndsAtTheTotalTimeout() {
+void SerialPortTest::readEndsAtTheTotalTimeout() {
   attachListener();
   SerialPort port;
   QVERIFY(port.open("COM3"));
@@ -200,7 +200,7 @@ void TestSerialPort::readEndsAtTheTotalTimeout() {
   QVERIFY(timer.elapsed() >= 195);
 }
 
-void TestSerialPort::readJoinsBytesWithinTheInterval() {
+void SerialPortTest::readJoinsBytesWithinTheInterval() {
   PtyPeer& peer = attachListener();
   SerialPort port;
   QVERIFY(port.open("COM3"));
@@ -216,7 +216,7 @@ void TestSerialPort::readJoinsBytesWithinTheInterval() {
   QCOMPARE(QString::fromStdString(reading.get()), QString("ABCDEF"));
 }
 
-void TestSerialPort::readEndsAtAPauseLongerThanTheInterval() {
+void SerialPortTest::readEndsAtAPauseLongerThanTheInterval() {
   PtyPeer& peer = attachListener();
   SerialPort port;
   QVERIFY(port.open("COM3"));
@@ -230,7 +230,7 @@ void TestSerialPort::readEndsAtAPauseLongerThanTheInterval() {
   QCOMPARE(QByteArray(buffer, 6), QByteArray("second"));
 }
 
-void TestSerialPort::readEndsWhenTheBufferIsFull() {
+void SerialPortTest::readEndsWhenTheBufferIsFull() {
   PtyPeer& peer = attachListener();
   SerialPort port;
   QVERIFY(port.open("COM3"));
@@ -242,7 +242,7 @@ void TestSerialPort::readEndsWhenTheBufferIsFull() {
   QCOMPARE(port.bytesWaiting(), 3);
 }
 
-void TestSerialPort::hangUpFailsReadWriteAndBytesWaiting() {
+void SerialPortTest::hangUpFailsReadWriteAndBytesWaiting() {
   PtyPeer& peer = attachListener();
   SerialPort port;
   QVERIFY(port.open("COM3"));
@@ -259,7 +259,7 @@ void TestSerialPort::hangUpFailsReadWriteAndBytesWaiting() {
   QCOMPARE(port.write("x", 1), -1);
 }
 
-void TestSerialPort::abortEndsReadsUntilResumed() {
+void SerialPortTest::abortEndsReadsUntilResumed() {
   PtyPeer& peer = attachListener();
   SerialPort port;
   QVERIFY(port.open("COM3"));
@@ -279,7 +279,7 @@ void TestSerialPort::abortEndsReadsUntilResumed() {
   QCOMPARE(QByteArray(buffer, 4), QByteArray("kept"));
 }
 
-void TestSerialPort::purgeDropsWaitingInput() {
+void SerialPortTest::purgeDropsWaitingInput() {
   PtyPeer& peer = attachListener();
   SerialPort port;
   QVERIFY(port.open("COM3"));
@@ -289,7 +289,7 @@ void TestSerialPort::purgeDropsWaitingInput() {
   QCOMPARE(port.bytesWaiting(), 0);
 }
 
-void TestSerialPort::writeSendsTheBytes() {
+void SerialPortTest::writeSendsTheBytes() {
   PtyPeer& peer = attachListener();
   SerialPort port;
   QVERIFY(port.open("COM3"));
@@ -300,5 +300,5 @@ void TestSerialPort::writeSendsTheBytes() {
   QCOMPARE(QByteArray::fromStdString(peer.received()), QByteArray::fromStdString(bytes));
 }
 
-QTEST_GUILESS_MAIN(TestSerialPort)
+QTEST_GUILESS_MAIN(SerialPortTest)
 #include "tst_serial_port.moc"

@@ -60,6 +60,15 @@ inline QStringList requestLines(const QList<RecordedRequest> &requests)
     return lines;
 }
 
+// The terminal service's answers that open orders A1 and B2.
+inline const TerminalServer::Answer orderA1 = TerminalServer::json(R"({"code":0,"msg":"ok","data":"A1"})");
+inline const TerminalServer::Answer orderB2 = TerminalServer::json(R"({"code":0,"msg":"ok","data":"B2"})");
+
+inline bool recordingStarted(const CameraRig &rig)
+{
+    return !traceCalls(rig, {"QuorlGlobal_VideoCapStart"}).isEmpty();
+}
+
 struct UploadCounter
 {
     explicit UploadCounter(bool withTerminalHost = true)
