@@ -195,12 +195,7 @@ void quorl_socket::uploadPendingRecording(Side side)
         return;
     recordingsUploading.append(path);
     UploadVideoXintiao();
-    QNetworkReply *upload = Uploads{*this}.postUpload(videoUploadManager, path);
-    if (!upload) {
-        recordingsUploading.removeOne(path);
-        return;
-    }
-    connect(upload, &QNetworkReply::finished, this, [this, path] { recordingsUploading.removeOne(path); });
+    uploadVideofiles(path);
 }
 
 // After "savePhotoPriDev" saved and reported a still.
@@ -224,7 +219,8 @@ HandlerEnd quorl_socket::startStillUploads(const Request &)
 
 void quorl_socket::uploadVideofiles(QString path)
 {
-    Uploads{*this}.postUpload(videoUploadManager, path);
+    if (!Uploads{*this}.postUpload(videoUploadManager, path))
+        recordingsUploading.removeOne(path);
 }
 
 void quorl_socket::uploadImagefiles(QString path)
@@ -262,6 +258,7 @@ void quorl_socket::oneProcessFinished(QNetworkReply *reply)
     const std::optional<QJsonObject> answer = terminalAnswer(reply->readAll());
     const QString path = reply->property(uploadedPathProperty).toString();
     reply->deleteLater();
+    recordingsUploading.removeOne(path);
     if (!answer)
         return;
     if (!terminalAnswerSucceeded(*answer)) {
