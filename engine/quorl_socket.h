@@ -390,6 +390,9 @@ private:
     // A start waits for the service in a local loop; a second start of the camera is refused.
     bool priUploadStarting = false;
     bool subUploadStarting = false;
+    // The order recordings being uploaded, from the heartbeat until the upload is answered: a
+    // page close or a second stop meanwhile must not send one of them again.
+    QStringList recordingsUploading;
     // Counts page closes, so that a start that waited across one is not carried out.
     int pageCloses = 0;
 

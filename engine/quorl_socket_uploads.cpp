@@ -85,7 +85,8 @@ struct quorl_socket::Uploads
 
     CameraOrder cameraOrder(Side side) const;
     std::optional<QJsonObject> waitForTerminal(Method method, const QString &below, int tries) const;
-    void postUpload(QNetworkAccessManager *manager, const QString &path) const;
+    // The upload's reply, or null when nothing was sent.
+    QNetworkReply *postUpload(QNetworkAccessManager *manager, const QString &path) const;
     QuorlFtp createFtp(const QString &address) const;
 };
 
@@ -185,14 +186,18 @@ HandlerEnd quorl_socket::startUploadVideo(const Request &request)
     return HandlerEnd::Finished;
 }
 
-// After a camera's recording stopped: a recording made for an order goes to the service.
+// After a camera's recording stopped: a recording made for an order goes to the service once,
+// whether the stop or the page close gets there first. Its order stays pending until the upload
+// is answered, and the heartbeat's wait lets the other one in.
 void quorl_socket::uploadPendingRecording(Side side)
 {
     const Uploads::CameraOrder order = Uploads{*this}.cameraOrder(side);
-    if (!order.pending)
+    const QString path = order.recordedPath;
+    if (!order.pending || recordingsUploading.contains(path))
         return;
+    recordingsUploading.append(path);
     UploadVideoXintiao();
-    uploadVideofiles(order.recordedPath);
+    uploadVideofiles(path);
 }
 
 // After "savePhotoPriDev" saved and reported a still.
@@ -216,7 +221,8 @@ HandlerEnd quorl_socket::startStillUploads(const Request &)
 
 void quorl_socket::uploadVideofiles(QString path)
 {
-    Uploads{*this}.postUpload(videoUploadManager, path);
+    if (!Uploads{*this}.postUpload(videoUploadManager, path))
+        recordingsUploading.removeOne(path);
 }
 
 void quorl_socket::uploadImagefiles(QString path)
@@ -225,14 +231,14 @@ void quorl_socket::uploadImagefiles(QString path)
 }
 
 // Each upload has its own form, owned by its reply, so that uploads in flight never share one.
-void quorl_socket::Uploads::postUpload(QNetworkAccessManager *manager, const QString &path) const
+QNetworkReply *quorl_socket::Uploads::postUpload(QNetworkAccessManager *manager, const QString &path) const
 {
     if (!isRegularFile(path) || !manager)
-        return;
+        return nullptr;
     const QUrl url = terminalUrl(QStringLiteral("/upload"));
     auto file = std::make_unique<QFile>(path);
     if (!url.isValid() || !file->open(QIODevice::ReadOnly))
-        return;
+        return nullptr;
     auto form = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
     const QByteArray photo = path.contains(QLatin1String("mp4")) ? "0" : "1";
     form->append(formPart(R"(form-data; name="photo")", photo));
@@ -246,6 +252,7 @@ void quorl_socket::Uploads::postUpload(QNetworkAccessManager *manager, const QSt
     form.release()->setParent(reply);
     reply->setProperty(uploadedPathProperty, path);
     QThread::msleep(afterUploadPauseMs);
+    return reply;
 }
 
 void quorl_socket::oneProcessFinished(QNetworkReply *reply)
@@ -253,6 +260,7 @@ void quorl_socket::oneProcessFinished(QNetworkReply *reply)
     const std::optional<QJsonObject> answer = terminalAnswer(reply->readAll());
     const QString path = reply->property(uploadedPathProperty).toString();
     reply->deleteLater();
+    recordingsUploading.removeOne(path);
     if (!answer)
         return;
     if (!terminalAnswerSucceeded(*answer)) {
