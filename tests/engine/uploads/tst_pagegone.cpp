@@ -109,10 +109,7 @@ void PageGoneTest::droppedWhileAnOrderRecords()
         // A loaded machine may see the page go only once the late start has opened the order.
         QCOMPARE(requestLines(requests), QStringList({"POST " + startOrderPath(), "GET " + pingPath(),
                                                       "POST " + uploadPath(), "POST " + stopOrderPath()}));
-        const QList<MultipartPart> parts = multipartParts(requests.at(2));
-        QCOMPARE(parts.size(), 3);
-        QVERIFY(parts.at(2).headers.value(0).second.endsWith("filename=" + file.toUtf8()));
-        QVERIFY(parts.at(2).body == fileBytes(file));
+        QVERIFY(uploadsFile(requests.at(2), file));
     }
 }
 

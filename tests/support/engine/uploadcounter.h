@@ -60,6 +60,15 @@ inline QStringList requestLines(const QList<RecordedRequest> &requests)
     return lines;
 }
 
+// Whether an upload request carries the file: the photo flag, the terminal number, and the file
+// under the name the service gives it, byte for byte.
+inline bool uploadsFile(const RecordedRequest &request, const QString &file)
+{
+    const QList<MultipartPart> parts = multipartParts(request);
+    return parts.size() == 3 && parts.at(2).headers.value(0).second.endsWith("filename=" + file.toUtf8())
+           && parts.at(2).body == fileBytes(file);
+}
+
 // The terminal service's answers that open orders A1 and B2.
 inline const TerminalServer::Answer orderA1 = TerminalServer::json(R"({"code":0,"msg":"ok","data":"A1"})");
 inline const TerminalServer::Answer orderB2 = TerminalServer::json(R"({"code":0,"msg":"ok","data":"B2"})");
