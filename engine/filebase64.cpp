@@ -12,12 +12,10 @@ void sendFileBase64(const QString &nativePath, const std::function<void(const QS
     if (!memory)
         return;
     char16_t *text = QuorlMemory_GetBase64(memory);
-    // The block is not needed once its text exists: freeing it first keeps a
-    // large file from being held twice while its pieces go out.
+    if (text) {
+        const int length = static_cast<int>(std::char_traits<char16_t>::length(text));
+        sendBase64Pieces(QString::fromRawData(reinterpret_cast<const QChar *>(text), length), send);
+        QuorlGlobal_DestroyString(text);
+    }
     QuorlMemory_Release(memory);
-    if (!text)
-        return;
-    const int length = static_cast<int>(std::char_traits<char16_t>::length(text));
-    sendBase64Pieces(QString::fromRawData(reinterpret_cast<const QChar *>(text), length), send);
-    QuorlGlobal_DestroyString(text);
 }

@@ -36,6 +36,10 @@ int main(int argc, char *argv[])
     // raises that bound once such a block is freed, and from then on they fragment the
     // preview threads' arenas: the process grew by about a megabyte a minute.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    // The blocks below that bound (a frame's text on its way to each page, the socket's buffer)
+    // are taken and given back for every page and frame: freed memory at the top of the heap is
+    // kept for them, rather than given back to the system and faulted in again for the next one.
+    mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
 
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);

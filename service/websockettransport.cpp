@@ -17,6 +17,12 @@ const int initMessageType = 3;
 const int debugMessageType = 5;
 const int setPropertyMessageType = 9;
 
+// A message leaves in frames of at most this size (Qt's default is 512 KiB). Each frame is copied
+// into the socket's buffer as a block of its own; below the allocator's mapping bound (128 KiB)
+// those blocks come from memory used before, instead of being mapped, faulted in and given back
+// for every frame of a file's pieces. A preview frame (about 115 KB) still leaves in one frame.
+const quint64 outgoingFrameBytes = 120 * 1024;
+
 // The channel hands one and the same object to every page's transport in turn (a
 // preview frame goes to every page), so the last one is serialised once for all of
 // them. Transports live on the GUI thread only.
@@ -43,6 +49,7 @@ WebSocketTransport::WebSocketTransport(QWebSocket *socket)
 {
     socket->setMaxAllowedIncomingMessageSize(maxIncomingMessageBytes);
     socket->setMaxAllowedIncomingFrameSize(maxIncomingMessageBytes);
+    socket->setOutgoingFrameSize(outgoingFrameBytes);
     connect(socket, &QWebSocket::textMessageReceived, this, &WebSocketTransport::textMessageReceived);
     connect(socket, &QWebSocket::disconnected, this, &WebSocketTransport::deleteLater);
 }
