@@ -6,6 +6,7 @@
 #include "originpolicy.h"
 #include "quorl_socket.h"
 #include "registerclass.h"
+#include "replyforwarding.h"
 #include "singleinstancelock.h"
 #include "terminationsignals.h"
 #include "websocketclientwrapper.h"
@@ -78,11 +79,12 @@ int main(int argc, char *argv[])
     registerClass bridge;
     // The engine's five reply signals feed the bridge's reply signals, and the
     // bridge's five request signals feed the engine's slots.
-    QObject::connect(&engine, SIGNAL(s_sendPrintInfo(QString)), &bridge, SIGNAL(sendPrintInfo(QString)));
-    QObject::connect(&engine, SIGNAL(s_sendPriData(QString)), &bridge, SIGNAL(send_priImgData(QString)));
-    QObject::connect(&engine, SIGNAL(s_sendSubData(QString)), &bridge, SIGNAL(send_subImgData(QString)));
-    QObject::connect(&engine, SIGNAL(s_sendPriPhotoData(QString)), &bridge, SIGNAL(send_priPhotoData(QString)));
-    QObject::connect(&engine, SIGNAL(s_sendSubPhotoData(QString)), &bridge, SIGNAL(send_subPhotoData(QString)));
+    const QString bridgeId = QStringLiteral("dialog");
+    forwardReply(&engine, &quorl_socket::s_sendPrintInfo, &bridge, &registerClass::sendPrintInfo, bridgeId);
+    forwardReply(&engine, &quorl_socket::s_sendPriData, &bridge, &registerClass::send_priImgData, bridgeId);
+    forwardReply(&engine, &quorl_socket::s_sendSubData, &bridge, &registerClass::send_subImgData, bridgeId);
+    forwardReply(&engine, &quorl_socket::s_sendPriPhotoData, &bridge, &registerClass::send_priPhotoData, bridgeId);
+    forwardReply(&engine, &quorl_socket::s_sendSubPhotoData, &bridge, &registerClass::send_subPhotoData, bridgeId);
     QObject::connect(&bridge, SIGNAL(send_htmlLoaded(QString)), &engine, SLOT(htmlLoaded(QString)));
     QObject::connect(&bridge, SIGNAL(send_devChanged(QString)), &engine, SLOT(changeStatus(QString)));
     QObject::connect(&bridge, SIGNAL(send_photoBtnClicked(QString)), &engine, SLOT(onHtmlPhotoBtnClicked(QString)));
@@ -90,7 +92,7 @@ int main(int argc, char *argv[])
     QObject::connect(&bridge, SIGNAL(send_functionTypes(QString, QString, QString, QString)), &engine,
                      SLOT(getFunctionTypes(QString, QString, QString, QString)));
 
-    channel.registerObject(QStringLiteral("dialog"), &bridge);
+    channel.registerObject(bridgeId, &bridge);
 
     // A page that goes away without "closeSignal" still releases the cameras.
     QObject::connect(&clientWrapper, &WebSocketClientWrapper::lastClientDisconnected, &engine,

@@ -1,5 +1,7 @@
 #include "websockettransport.h"
 
+#include "plainframes.h"
+
 #include <QAbstractEventDispatcher>
 #include <QDebug>
 #include <QJsonDocument>
@@ -32,13 +34,21 @@ QString compactText(const QJsonObject &message)
     static QString lastText;
     if (lastText.isNull() || lastMessage != message) {
         lastMessage = message;
-        lastText = QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact));
+        lastText = plainMessageFrame(message);
+        if (lastText.isNull())
+            lastText = QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact));
     }
     return lastText;
 }
 
 // Transports live on the GUI thread only.
 std::vector<WebSocketTransport *> transportsWithQueuedFrames;
+std::vector<WebSocketTransport *> joinedTransports;
+
+void removeFrom(std::vector<WebSocketTransport *> &transports, WebSocketTransport *transport)
+{
+    transports.erase(std::remove(transports.begin(), transports.end(), transport), transports.end());
+}
 int passesQueued = 0;
 
 }  // namespace
@@ -56,17 +66,27 @@ WebSocketTransport::WebSocketTransport(QWebSocket *socket)
 
 WebSocketTransport::~WebSocketTransport()
 {
-    transportsWithQueuedFrames.erase(
-        std::remove(transportsWithQueuedFrames.begin(), transportsWithQueuedFrames.end(), this),
-        transportsWithQueuedFrames.end());
+    removeFrom(transportsWithQueuedFrames, this);
+    removeFrom(joinedTransports, this);
     m_socket->deleteLater();
 }
 
 void WebSocketTransport::sendMessage(const QJsonObject &message)
 {
+    queueFrame(compactText(message));
+}
+
+void WebSocketTransport::queueForEveryPage(const QString &frame)
+{
+    for (WebSocketTransport *transport : joinedTransports)
+        transport->queueFrame(frame);
+}
+
+void WebSocketTransport::queueFrame(const QString &frame)
+{
     if (m_queuedFrames.isEmpty())
         transportsWithQueuedFrames.push_back(this);
-    m_queuedFrames.append(compactText(message));
+    m_queuedFrames.append(frame);
 }
 
 void WebSocketTransport::sendFromEventLoop(QAbstractEventDispatcher *dispatcher)
@@ -112,6 +132,7 @@ void WebSocketTransport::textMessageReceived(const QString &message)
     const int type = object.value(QStringLiteral("type")).toInt();
     if (type == initMessageType && !m_initRequested) {
         m_initRequested = true;
+        joinedTransports.push_back(this);
         emit initRequested(this);
     }
     // Before "init" the page has no objects to route signals or replies to.

@@ -1,0 +1,92 @@
+#include "plainframes.h"
+
+#include <QCborValue>
+
+namespace {
+
+// Larger whole numbers are written as JSON writes doubles.
+const qint64 largestPlainNumber = qint64(1) << 53;
+
+bool writtenAsItStands(const QString &text)
+{
+    for (const QChar character : text) {
+        const ushort code = character.unicode();
+        if (code < 0x20 || code > 0x7e || code == '"' || code == '\\')
+            return false;
+    }
+    return true;
+}
+
+bool appendValue(QString &frame, const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Null:
+        frame.append(QLatin1String("null"));
+        return true;
+    case QJsonValue::Bool:
+        frame.append(value.toBool() ? QLatin1String("true") : QLatin1String("false"));
+        return true;
+    case QJsonValue::Double: {
+        const QCborValue number = QCborValue::fromJsonValue(value);
+        if (!number.isInteger() || qAbs(number.toInteger()) > largestPlainNumber)
+            return false;
+        frame.append(QString::number(number.toInteger()));
+        return true;
+    }
+    case QJsonValue::String: {
+        const QString text = value.toString();
+        if (!writtenAsItStands(text))
+            return false;
+        frame.append(QLatin1Char('"'));
+        frame.append(text);
+        frame.append(QLatin1Char('"'));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+QString signalFrame(const QString &objectId, int signalIndex, const QString &argument)
+{
+    if (!writtenAsItStands(argument) || !writtenAsItStands(objectId))
+        return QString();
+    const QLatin1String start(R"({"args":[")");
+    const QLatin1String object(R"("],"object":")");
+    const QLatin1String signal(R"(","signal":)");
+    const QLatin1String end(R"(,"type":1})");
+    const QString index = QString::number(signalIndex);
+    QString frame;
+    frame.reserve(start.size() + argument.size() + object.size() + objectId.size() + signal.size() + index.size()
+                  + end.size());
+    frame.append(start);
+    frame.append(argument);
+    frame.append(object);
+    frame.append(objectId);
+    frame.append(signal);
+    frame.append(index);
+    frame.append(end);
+    return frame;
+}
+
+QString plainMessageFrame(const QJsonObject &message)
+{
+    QString frame;
+    frame.reserve(64);
+    frame.append(QLatin1Char('{'));
+    for (auto entry = message.constBegin(); entry != message.constEnd(); ++entry) {
+        if (!writtenAsItStands(entry.key()))
+            return QString();
+        if (entry != message.constBegin())
+            frame.append(QLatin1Char(','));
+        frame.append(QLatin1Char('"'));
+        frame.append(entry.key());
+        frame.append(QLatin1String("\":"));
+        if (!appendValue(frame, entry.value()))
+            return QString();
+    }
+    frame.append(QLatin1Char('}'));
+    return frame;
+}
