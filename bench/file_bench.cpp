@@ -4,8 +4,9 @@
 //     file_bench [--megabytes 30] [--rounds 5]
 //
 // Per round: the time from the request to the page's last piece, and how far the sending
-// process's resident memory rose above what it held before the request (its peak, reset before
-// each round through /proc/<pid>/clear_refs).
+// process's resident memory rose (its peak, reset before each round through /proc/<pid>/clear_refs)
+// above what it held before the request, and above what it held idle, before its first transfer:
+// the second counts what a process keeps from one transfer to the next.
 
 #include "benchprocess.h"
 #include "pageclient.h"
@@ -42,6 +43,7 @@ struct Round
 {
     double ms = 0;
     double peakGrowthMiB = 0;
+    double peakAboveIdleMiB = 0;
 };
 
 QTextStream &out()
@@ -75,7 +77,8 @@ QString writeFile(const QString &path, qint64 size)
 }
 
 // One round against a process: the request goes out, the clock runs until the last piece is in.
-Round measureRound(qint64 pid, const std::function<void()> &request, const std::function<bool()> &lastPieceIn)
+Round measureRound(qint64 pid, qint64 idleKiB, const std::function<void()> &request,
+                   const std::function<bool()> &lastPieceIn)
 {
     const qint64 before = residentKiB(pid);
     resetPeakResident(pid);
@@ -92,7 +95,9 @@ Round measureRound(qint64 pid, const std::function<void()> &request, const std::
     loop.exec();
     Round round;
     round.ms = clock.nsecsElapsed() / 1e6;
-    round.peakGrowthMiB = (peakResidentKiB(pid) - before) / 1024.0;
+    const qint64 peak = peakResidentKiB(pid);
+    round.peakGrowthMiB = (peak - before) / 1024.0;
+    round.peakAboveIdleMiB = (peak - idleKiB) / 1024.0;
     return lastPieceIn() ? round : Round{};
 }
 
@@ -100,6 +105,7 @@ Round measureRound(qint64 pid, const std::function<void()> &request, const std::
 struct Sender
 {
     qint64 pid = -1;
+    qint64 idleKiB = 0;
     std::function<void(int id)> request;
     int pieces = 0;
 };
@@ -164,7 +170,7 @@ Round transfer(Sender &sender, qint64 size, int id)
 {
     const int target = sender.pieces + pieceCount(size);
     return measureRound(
-        sender.pid, [&] { sender.request(id); }, [&] { return sender.pieces >= target; });
+        sender.pid, sender.idleKiB, [&] { sender.request(id); }, [&] { return sender.pieces >= target; });
 }
 
 struct Spread
@@ -220,6 +226,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     // Transfers in turns, the order swapped every round, after one untimed transfer each.
+    serviceSender.idleKiB = residentKiB(serviceSender.pid);
+    bareSender.idleKiB = residentKiB(bareSender.pid);
     transfer(serviceSender, size, 0);
     transfer(bareSender, size, 0);
     std::vector<Round> serviceRounds;
@@ -251,16 +259,20 @@ int main(int argc, char *argv[])
     const auto row = [&](const QString &name, const std::vector<Round> &results) {
         std::vector<double> ms;
         std::vector<double> growth;
+        std::vector<double> aboveIdle;
         for (const Round &round : results) {
             ms.push_back(round.ms);
             growth.push_back(round.peakGrowthMiB);
+            aboveIdle.push_back(round.peakAboveIdleMiB);
         }
-        out() << "| " << name << " | " << format(spread(ms), 0) << " | " << format(spread(growth), 0) << " |\n";
+        out() << "| " << name << " | " << format(spread(ms), 0) << " | " << format(spread(growth), 0) << " | "
+              << format(spread(aboveIdle), 0) << " |\n";
     };
     out() << "file " << size / (1024 * 1024) << " MiB, base64 text " << QString::number(textMiB, 'f', 1) << " MiB in "
           << pieceCount(size) << " pieces, " << rounds << " rounds each side in turns (min / median / max)\n\n"
-          << "| sender | ms to the last piece | peak memory growth, MiB |\n"
-          << "|---|---|---|\n";
+          << "| sender | ms to the last piece | peak memory above the RSS before the request, MiB "
+          << "| peak memory above the idle process, MiB |\n"
+          << "|---|---|---|---|\n";
     row(QStringLiteral("bare Qt WebSocket, ") + bareLoop, bareRounds);
     row(QStringLiteral("service, getFileBase64"), serviceRounds);
     out() << "\ntime ratio service / bare, round by round: " << format(spread(ratios), 2) << "\n";
