@@ -4,7 +4,7 @@
 #include "librarytext.h"
 #include "quorlDll.h"
 
-#include <string>
+#include <QStringView>
 
 void sendFileBase64(const QString &nativePath, const std::function<void(const QString &reply)> &send)
 {
@@ -13,8 +13,8 @@ void sendFileBase64(const QString &nativePath, const std::function<void(const QS
         return;
     char16_t *text = QuorlMemory_GetBase64(memory);
     if (text) {
-        const int length = static_cast<int>(std::char_traits<char16_t>::length(text));
-        sendBase64Pieces(QString::fromRawData(reinterpret_cast<const QChar *>(text), length), send);
+        const QStringView view(text);
+        sendBase64Pieces(QString::fromRawData(view.data(), static_cast<int>(view.size())), send);
         QuorlGlobal_DestroyString(text);
     }
     QuorlMemory_Release(memory);

@@ -7,14 +7,29 @@ namespace {
 // Larger whole numbers are written as JSON writes doubles.
 const qint64 largestPlainNumber = qint64(1) << 53;
 
+// Nonzero when any of the characters is one that JSON would escape or write otherwise.
+inline unsigned anyNotStanding(const ushort *characters, int count)
+{
+    unsigned found = 0;
+    for (int i = 0; i < count; ++i) {
+        const unsigned code = characters[i];
+        found |= unsigned(code - 0x20u > 0x5eu) | unsigned(code == 0x22u) | unsigned(code == 0x5cu);
+    }
+    return found;
+}
+
+// Branch-free over whole blocks of a fixed length, which the compiler turns into vector code, so
+// that a file's piece of 20 million characters is looked at quickly.
 bool writtenAsItStands(const QString &text)
 {
-    for (const QChar character : text) {
-        const ushort code = character.unicode();
-        if (code < 0x20 || code > 0x7e || code == '"' || code == '\\')
+    constexpr int block = 1024;
+    const ushort *characters = text.utf16();
+    int left = text.size();
+    for (; left >= block; left -= block, characters += block) {
+        if (anyNotStanding(characters, block))
             return false;
     }
-    return true;
+    return anyNotStanding(characters, left) == 0;
 }
 
 bool appendValue(QString &frame, const QJsonValue &value)
