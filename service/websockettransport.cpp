@@ -43,13 +43,14 @@ QString compactText(const QJsonObject &message)
 
 // Transports live on the GUI thread only.
 std::vector<WebSocketTransport *> transportsWithQueuedFrames;
+// Pages that sent their "init": the channel's transports.
 std::vector<WebSocketTransport *> joinedTransports;
+int passesQueued = 0;
 
 void removeFrom(std::vector<WebSocketTransport *> &transports, WebSocketTransport *transport)
 {
     transports.erase(std::remove(transports.begin(), transports.end(), transport), transports.end());
 }
-int passesQueued = 0;
 
 }  // namespace
 
