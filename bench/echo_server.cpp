@@ -1,6 +1,8 @@
 // A bare WebSocket server that sends every text frame back: the floor a page
-// call's round trip is measured against. Usage: quorl_bench_echo PORT
-#include <QCoreApplication>
+// call's round trip is measured against, on the service's event loop. Usage: quorl_bench_echo PORT
+#include "serviceloop.h"
+
+#include <QApplication>
 #include <QHostAddress>
 #include <QTextStream>
 #include <QWebSocket>
@@ -8,7 +10,8 @@
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication application(argc, argv);
+    useServiceEventLoop();
+    QApplication application(argc, argv);
     QWebSocketServer server(QStringLiteral("echo"), QWebSocketServer::NonSecureMode);
     const quint16 port = static_cast<quint16>(application.arguments().value(1).toUInt());
     if (!server.listen(QHostAddress::LocalHost, port))
@@ -18,6 +21,6 @@ int main(int argc, char *argv[])
         QObject::connect(socket, &QWebSocket::textMessageReceived, socket, &QWebSocket::sendTextMessage);
         QObject::connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
     });
-    QTextStream(stdout) << "listening" << Qt::endl;
+    QTextStream(stdout) << "listening on " << eventLoopName() << Qt::endl;
     return application.exec();
 }

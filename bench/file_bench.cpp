@@ -4,8 +4,9 @@
 //     file_bench [--megabytes 30] [--rounds 5]
 //
 // Per round: the time from the request to the page's last piece, and how far the sending
-// process's resident memory rose above what it held before the request (its peak, reset before
-// each round through /proc/<pid>/clear_refs).
+// process's resident memory rose (its peak, reset before each round through /proc/<pid>/clear_refs)
+// above what it held before the request, and above what it held idle, before its first transfer:
+// the second counts what a process keeps from one transfer to the next.
 
 #include "benchprocess.h"
 #include "pageclient.h"
@@ -42,6 +43,7 @@ struct Round
 {
     double ms = 0;
     double peakGrowthMiB = 0;
+    double peakAboveIdleMiB = 0;
 };
 
 QTextStream &out()
@@ -75,7 +77,8 @@ QString writeFile(const QString &path, qint64 size)
 }
 
 // One round against a process: the request goes out, the clock runs until the last piece is in.
-Round measureRound(qint64 pid, const std::function<void()> &request, const std::function<bool()> &lastPieceIn)
+Round measureRound(qint64 pid, qint64 idleKiB, const std::function<void()> &request,
+                   const std::function<bool()> &lastPieceIn)
 {
     const qint64 before = residentKiB(pid);
     resetPeakResident(pid);
@@ -92,29 +95,37 @@ Round measureRound(qint64 pid, const std::function<void()> &request, const std::
     loop.exec();
     Round round;
     round.ms = clock.nsecsElapsed() / 1e6;
-    round.peakGrowthMiB = (peakResidentKiB(pid) - before) / 1024.0;
+    const qint64 peak = peakResidentKiB(pid);
+    round.peakGrowthMiB = (peak - before) / 1024.0;
+    round.peakAboveIdleMiB = (peak - idleKiB) / 1024.0;
     return lastPieceIn() ? round : Round{};
 }
 
+// A sending process and its page: a request starts a transfer, the page counts the pieces.
+struct Sender
+{
+    qint64 pid = -1;
+    qint64 idleKiB = 0;
+    std::function<void(int id)> request;
+    int pieces = 0;
+};
+
 // The page: a bare socket that asks for the file by the method's name, as the channel's own
 // JavaScript client does, and counts the pieces without parsing them.
-std::vector<Round> serviceRounds(const QString &path, qint64 size, int rounds)
+bool connectServicePage(ServiceProcess &service, QWebSocket &page, const QString &path, Sender &sender)
 {
-    ServiceProcess service;
     if (!service.start())
-        return {};
-    const qint64 pid = pidOfProgram(service.programPath());
+        return false;
+    sender.pid = pidOfProgram(service.programPath());
     PageClient directory;
     if (!directory.connectTo(service.url()))
-        return {};
+        return false;
     const int replySignal = directory.signalIndex(QStringLiteral("sendPrintInfo"));
     directory.close();
 
-    QWebSocket page;
-    int pieces = 0;
-    QObject::connect(&page, &QWebSocket::textMessageReceived, [&pieces](const QString &frame) {
+    QObject::connect(&page, &QWebSocket::textMessageReceived, [&sender](const QString &frame) {
         if (frame.startsWith(QLatin1String(R"({"args":["fileB)")))
-            ++pieces;
+            ++sender.pieces;
     });
     QEventLoop connected;
     QObject::connect(&page, &QWebSocket::connected, &connected, &QEventLoop::quit);
@@ -126,64 +137,63 @@ std::vector<Round> serviceRounds(const QString &path, qint64 size, int rounds)
     // The channel answers a page only after its init.
     send({{"type", initMessage}, {"id", 0}});
     send({{"type", connectToSignalMessage}, {"object", "dialog"}, {"signal", replySignal}});
-    std::vector<Round> results;
-    for (int i = 0; i < rounds; ++i) {
-        const int target = pieces + pieceCount(size);
-        results.push_back(measureRound(
-            pid,
-            [&] {
-                send({{"type", invokeMethodMessage},
-                      {"object", "dialog"},
-                      {"method", "get_functionTypes"},
-                      {"args", QJsonArray{"getFileBase64", path, "", ""}},
-                      {"id", i + 1}});
-            },
-            [&] { return pieces >= target; }));
-    }
-    page.close();
-    service.stop();
-    return results;
+    sender.request = [send, path](int id) {
+        send({{"type", invokeMethodMessage},
+              {"object", "dialog"},
+              {"method", "get_functionTypes"},
+              {"args", QJsonArray{"getFileBase64", path, "", ""}},
+              {"id", id}});
+    };
+    return true;
 }
 
-std::vector<Round> bareRounds(const QString &path, qint64 size, int rounds)
+// The bare server's first line names its event loop.
+bool connectBarePage(QProcess &server, QWebSocket &socket, const QString &path, Sender &sender, QString &loop)
 {
     const quint16 port = freeLocalPort();
-    QProcess server;
     server.start(QCoreApplication::applicationDirPath() + QStringLiteral("/quorl_bench_fileserver"),
                  {QString::number(port)});
     if (!server.waitForReadyRead(10000))
-        return {};
-    QWebSocket socket;
-    int received = 0;
-    QObject::connect(&socket, &QWebSocket::textMessageReceived, [&received](const QString &) { ++received; });
+        return false;
+    loop = QString::fromUtf8(server.readLine().trimmed());
+    sender.pid = server.processId();
+    QObject::connect(&socket, &QWebSocket::textMessageReceived, [&sender](const QString &) { ++sender.pieces; });
     QEventLoop connected;
     QObject::connect(&socket, &QWebSocket::connected, &connected, &QEventLoop::quit);
     socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)));
     connected.exec();
-    std::vector<Round> results;
-    for (int i = 0; i < rounds; ++i) {
-        const int target = received + pieceCount(size);
-        results.push_back(measureRound(
-            server.processId(), [&] { socket.sendTextMessage(path); }, [&] { return received >= target; }));
-    }
-    socket.close();
-    server.kill();
-    server.waitForFinished();
-    return results;
+    sender.request = [&socket, path](int) { socket.sendTextMessage(path); };
+    return socket.state() == QAbstractSocket::ConnectedState;
 }
 
-double medianMs(std::vector<Round> rounds)
+Round transfer(Sender &sender, qint64 size, int id)
 {
-    std::sort(rounds.begin(), rounds.end(), [](const Round &a, const Round &b) { return a.ms < b.ms; });
-    return rounds.empty() ? 0 : rounds[rounds.size() / 2].ms;
+    const int target = sender.pieces + pieceCount(size);
+    return measureRound(
+        sender.pid, sender.idleKiB, [&] { sender.request(id); }, [&] { return sender.pieces >= target; });
 }
 
-double largestGrowth(const std::vector<Round> &rounds)
+struct Spread
 {
-    double largest = 0;
-    for (const Round &round : rounds)
-        largest = std::max(largest, round.peakGrowthMiB);
-    return largest;
+    double min = 0;
+    double median = 0;
+    double max = 0;
+};
+
+Spread spread(std::vector<double> values)
+{
+    if (values.empty())
+        return {};
+    std::sort(values.begin(), values.end());
+    return {values.front(), values[values.size() / 2], values.back()};
+}
+
+QString format(const Spread &spread, int decimals)
+{
+    return QStringLiteral("%1 / %2 / %3")
+        .arg(spread.min, 0, 'f', decimals)
+        .arg(spread.median, 0, 'f', decimals)
+        .arg(spread.max, 0, 'f', decimals);
 }
 
 }  // namespace
@@ -203,24 +213,68 @@ int main(int argc, char *argv[])
 
     QTemporaryDir dir;
     const QString path = writeFile(dir.filePath(QStringLiteral("file.bin")), size);
-    const std::vector<Round> service = serviceRounds(path, size, rounds);
-    const std::vector<Round> bare = bareRounds(path, size, rounds);
-    if (service.empty() || bare.empty()) {
+    ServiceProcess service;
+    QWebSocket servicePage;
+    Sender serviceSender;
+    QProcess bareServer;
+    QWebSocket barePage;
+    Sender bareSender;
+    QString bareLoop;
+    if (!connectServicePage(service, servicePage, path, serviceSender)
+        || !connectBarePage(bareServer, barePage, path, bareSender, bareLoop)) {
         out() << "a server did not start\n";
         return 1;
     }
+    // Transfers in turns, the order swapped every round, after one untimed transfer each.
+    serviceSender.idleKiB = residentKiB(serviceSender.pid);
+    bareSender.idleKiB = residentKiB(bareSender.pid);
+    transfer(serviceSender, size, 0);
+    transfer(bareSender, size, 0);
+    std::vector<Round> serviceRounds;
+    std::vector<Round> bareRounds;
+    for (int i = 0; i < rounds; ++i) {
+        if (i % 2 == 0) {
+            bareRounds.push_back(transfer(bareSender, size, i + 1));
+            serviceRounds.push_back(transfer(serviceSender, size, i + 1));
+        } else {
+            serviceRounds.push_back(transfer(serviceSender, size, i + 1));
+            bareRounds.push_back(transfer(bareSender, size, i + 1));
+        }
+    }
+    servicePage.close();
+    barePage.close();
+    service.stop();
+    bareServer.kill();
+    bareServer.waitForFinished();
+
+    std::vector<double> ratios;
+    for (int i = 0; i < rounds; ++i) {
+        if (serviceRounds[i].ms <= 0 || bareRounds[i].ms <= 0) {
+            out() << "a transfer did not finish\n";
+            return 1;
+        }
+        ratios.push_back(serviceRounds[i].ms / bareRounds[i].ms);
+    }
     const double textMiB = base64Length(size) / (1024.0 * 1024.0);
-    const auto row = [&](const char *name, const std::vector<Round> &results) {
-        out() << "| " << name << " | " << QString::number(medianMs(results), 'f', 0) << " | "
-              << QString::number(largestGrowth(results), 'f', 0) << " | "
-              << QString::number(largestGrowth(results) / textMiB, 'f', 2) << " |\n";
+    const auto row = [&](const QString &name, const std::vector<Round> &results) {
+        std::vector<double> ms;
+        std::vector<double> growth;
+        std::vector<double> aboveIdle;
+        for (const Round &round : results) {
+            ms.push_back(round.ms);
+            growth.push_back(round.peakGrowthMiB);
+            aboveIdle.push_back(round.peakAboveIdleMiB);
+        }
+        out() << "| " << name << " | " << format(spread(ms), 0) << " | " << format(spread(growth), 0) << " | "
+              << format(spread(aboveIdle), 0) << " |\n";
     };
     out() << "file " << size / (1024 * 1024) << " MiB, base64 text " << QString::number(textMiB, 'f', 1) << " MiB in "
-          << pieceCount(size) << " pieces, " << rounds << " rounds\n\n"
-          << "| sender | median ms to the last piece | peak memory growth, MiB | growth / text size |\n"
+          << pieceCount(size) << " pieces, " << rounds << " rounds each side in turns (min / median / max)\n\n"
+          << "| sender | ms to the last piece | peak memory above the RSS before the request, MiB "
+          << "| peak memory above the idle process, MiB |\n"
           << "|---|---|---|---|\n";
-    row("bare Qt WebSocket", bare);
-    row("service, getFileBase64", service);
-    out() << "\ntime ratio: " << QString::number(medianMs(service) / medianMs(bare), 'f', 2) << "\n";
+    row(QStringLiteral("bare Qt WebSocket, ") + bareLoop, bareRounds);
+    row(QStringLiteral("service, getFileBase64"), serviceRounds);
+    out() << "\ntime ratio service / bare, round by round: " << format(spread(ratios), 2) << "\n";
     return 0;
 }

@@ -1,6 +1,9 @@
 // Qt alone doing what a file transfer does: every text frame names a file, which is read, encoded
-// as base64 and sent back in the same pieces the service sends. Usage: quorl_bench_fileserver PORT
-#include <QCoreApplication>
+// as base64 and sent back in the same pieces the service sends, on the service's event loop.
+// Usage: quorl_bench_fileserver PORT
+#include "serviceloop.h"
+
+#include <QApplication>
 #include <QFile>
 #include <QHostAddress>
 #include <QTextStream>
@@ -27,7 +30,8 @@ void sendFile(QWebSocket *socket, const QString &path)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication application(argc, argv);
+    useServiceEventLoop();
+    QApplication application(argc, argv);
     QWebSocketServer server(QStringLiteral("files"), QWebSocketServer::NonSecureMode);
     const quint16 port = static_cast<quint16>(application.arguments().value(1).toUInt());
     if (!server.listen(QHostAddress::LocalHost, port))
@@ -38,6 +42,6 @@ int main(int argc, char *argv[])
                          [socket](const QString &path) { sendFile(socket, path); });
         QObject::connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
     });
-    QTextStream(stdout) << "listening" << Qt::endl;
+    QTextStream(stdout) << "listening on " << eventLoopName() << Qt::endl;
     return application.exec();
 }

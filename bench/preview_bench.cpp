@@ -2,7 +2,7 @@
 // beside a bare WebSocket echo, the first preview frame after a page load, the live
 // preview with many pages, and memory over a long run. See README.md beside this file.
 //
-//     preview_bench [--runs N] [--rounds N] [--seconds S] [--only round-trip|first-frame|preview]
+//     preview_bench [--runs N] [--rounds N] [--seconds S] [--only round-trip|first-frame|preview] [--pages N]
 //     preview_bench --soak-minutes M
 
 #include "benchpage.h"
@@ -282,6 +282,8 @@ struct RoundTripRun
     // CPU time of the service per call, whenever it ran (the log writer runs when the processor idles).
     double mainThreadCpuPerCall = 0;
     double processCpuPerCall = 0;
+    // The echo's first line: the event loop it runs on.
+    QString echoListening;
 };
 
 double median(std::vector<double> values)
@@ -298,6 +300,7 @@ bool roundTripRun(int rounds, RoundTripRun &run)
     echo.start(QCoreApplication::applicationDirPath() + QStringLiteral("/quorl_bench_echo"), {QString::number(port)});
     if (!echo.waitForReadyRead(10000))
         return false;
+    run.echoListening = QString::fromUtf8(echo.readLine().trimmed());
     LoadedService service;
     BenchPage echoClient;
     if (!service.start(QString(), 1) || !echoClient.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port))))
@@ -360,10 +363,12 @@ void measureRoundTrips(int runs, int rounds)
         std::vector<double> ratio;
         std::vector<double> mainThreadCpu;
         std::vector<double> processCpu;
+        QString echoListening;
         for (int i = 0; i < runs; ++i) {
             RoundTripRun run;
             if (!roundTripRun(rounds, run))
                 continue;
+            echoListening = run.echoListening;
             echo.push_back(run.echoMedian);
             service.push_back(run.serviceMedian);
             ratio.push_back(run.serviceMedian / run.echoMedian);
@@ -371,7 +376,8 @@ void measureRoundTrips(int runs, int rounds)
             processCpu.push_back(run.processCpuPerCall);
         }
         const QString placement =
-            pinned ? QStringLiteral("one processor (%1)").arg(pin.cpu()) : QStringLiteral("as scheduled");
+            (pinned ? QStringLiteral("one processor (%1)").arg(pin.cpu()) : QStringLiteral("as scheduled"))
+            + QStringLiteral(", echo ") + echoListening;
         print(QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 |\n")
                   .arg(placement, format(spread(echo), 0), format(spread(service), 0), format(spread(ratio), 2),
                        format(spread(mainThreadCpu), 0), format(spread(processCpu), 0)));
@@ -455,7 +461,8 @@ bool previewRun(const QString &rig, int cameras, int pageCount, int seconds, Pre
     return true;
 }
 
-void measurePreviews(int runs, int seconds, const QTemporaryDir &rigs)
+// onlyPages > 0: only 3 cameras with that many pages.
+void measurePreviews(int runs, int seconds, const QTemporaryDir &rigs, int onlyPages)
 {
     print(QStringLiteral("## Live preview (%1 runs of %2 s per layout; min / median / max over the runs)\n\n"
                          "Frames/s: the slowest stream of any page and camera, from its first frame to its last. "
@@ -464,7 +471,9 @@ void measurePreviews(int runs, int seconds, const QTemporaryDir &rigs)
                          "| whole service, % |\n|---|---|---|---|---|---|\n")
               .arg(runs)
               .arg(seconds));
-    const std::vector<std::pair<int, int>> layouts{{1, 1}, {3, 1}, {3, 4}, {3, 16}};
+    const std::vector<std::pair<int, int>> layouts =
+        onlyPages > 0 ? std::vector<std::pair<int, int>>{{3, onlyPages}}
+                      : std::vector<std::pair<int, int>>{{1, 1}, {3, 1}, {3, 4}, {3, 16}, {3, 32}};
     for (const auto &[cameras, pages] : layouts) {
         const QString rig = writeRig(rigs, cameras);
         std::vector<double> fps;
@@ -551,6 +560,9 @@ int main(int argc, char *argv[])
                        QStringLiteral("n"), QStringLiteral("2000")});
     options.addOption({QStringLiteral("only"), QStringLiteral("One measurement: round-trip, first-frame or preview."),
                        QStringLiteral("name")});
+    options.addOption({QStringLiteral("pages"),
+                       QStringLiteral("Preview: only the layout of 3 cameras with this many pages."),
+                       QStringLiteral("n")});
     options.addOption({QStringLiteral("soak-minutes"),
                        QStringLiteral("Instead: 3 cameras and 4 pages for this long, RSS each minute."),
                        QStringLiteral("minutes")});
@@ -570,6 +582,6 @@ int main(int argc, char *argv[])
     if (only.isEmpty() || only == QLatin1String("first-frame"))
         measureFirstFrame(runs, writeRig(rigs, 1));
     if (only.isEmpty() || only == QLatin1String("preview"))
-        measurePreviews(runs, seconds, rigs);
+        measurePreviews(runs, seconds, rigs, qBound(0, options.value(QStringLiteral("pages")).toInt(), 64));
     return 0;
 }

@@ -46,7 +46,11 @@ public:
             m_dayNames[day] = locale.dayName(day == 0 ? 7 : day, QLocale::ShortFormat).toUtf8();
     }
 
-    // One open, append and close per day file that the lines fall on.
+    LineFile(const LineFile &) = delete;
+    LineFile &operator=(const LineFile &) = delete;
+    ~LineFile() { closeFile(); }
+
+    // One append per day file that the lines fall on.
     void append(const std::vector<LogLine> &lines)
     {
         QByteArray bytes;
@@ -57,7 +61,12 @@ public:
                 appendToFileOrFolder(path, bytes);
                 bytes.clear();
             }
-            bytes += time + ' ' + line.label.toUtf8() + ' ' + line.text.toUtf8() + QByteArrayLiteral("\r\n");
+            bytes += time;
+            bytes += ' ';
+            bytes += line.label.toUtf8();
+            bytes += ' ';
+            bytes += line.text.toUtf8();
+            bytes += "\r\n";
         }
         if (!bytes.isEmpty())
             appendToFileOrFolder(m_path, bytes);
@@ -82,21 +91,41 @@ private:
     }
 
     // The folder is looked at only when the file cannot be opened: most lines go to an existing file.
-    static void appendToFileOrFolder(const QByteArray &path, const QByteArray &bytes)
+    void appendToFileOrFolder(const QByteArray &path, const QByteArray &bytes)
     {
         if (!appendToFile(path, bytes) && ::mkdir("log", 0777) == 0)
             appendToFile(path, bytes);
     }
 
-    // Plain system calls; the relative path spares a working-directory lookup.
-    static bool appendToFile(const QByteArray &path, const QByteArray &bytes)
+    // The file stays open for the lines of the second it was opened in, unless it was deleted
+    // meanwhile: a busy second costs a status check and a write per batch, not an open, a
+    // write and a close. Plain system calls; the relative path spares a working-directory lookup.
+    bool appendToFile(const QByteArray &path, const QByteArray &bytes)
     {
-        const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0)
-            return false;
-        const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
-        ::close(fd);
-        return written;
+        struct stat status
+        {
+        };
+        if (m_fd >= 0
+            && (path != m_openPath || m_second != m_openSecond || ::fstat(m_fd, &status) != 0 || status.st_nlink == 0))
+            closeFile();
+        if (m_fd < 0) {
+            m_fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+            if (m_fd < 0)
+                return false;
+            m_openPath = path;
+            m_openSecond = m_second;
+        }
+        if (::write(m_fd, bytes.constData(), size_t(bytes.size())) == bytes.size())
+            return true;
+        closeFile();
+        return false;
+    }
+
+    void closeFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
     }
 
     // By the C library's count: Sunday first.
@@ -104,6 +133,9 @@ private:
     qint64 m_second = 0;
     QByteArray m_timeText;
     QByteArray m_path;
+    int m_fd = -1;
+    QByteArray m_openPath;
+    qint64 m_openSecond = 0;
 };
 
 class LogWriter

@@ -5,7 +5,8 @@
 
 // Writes the log's lines apart from the code that logs them: each line is formatted when it is
 // written ("(time) label text", time to the second it was handed over) and appended to the
-// day's file; lines written together share one open, append and close. Lines keep the order in
+// day's file; lines written together share one append. The file stays open for the second it
+// was opened in, unless it was deleted meanwhile. Lines keep the order in
 // which they were handed over. The thread that calls flushLog() (the GUI thread, each time before
 // its event loop waits) writes its own lines there; a thread of the writer's own writes the lines of other threads at
 // once, and the flushing thread's when they waited 50 ms for it (a request that blocks). At a normal exit everything

@@ -6,6 +6,7 @@
 #include "originpolicy.h"
 #include "quorl_socket.h"
 #include "registerclass.h"
+#include "replyforwarding.h"
 #include "singleinstancelock.h"
 #include "terminationsignals.h"
 #include "websocketclientwrapper.h"
@@ -36,6 +37,10 @@ int main(int argc, char *argv[])
     // raises that bound once such a block is freed, and from then on they fragment the
     // preview threads' arenas: the process grew by about a megabyte a minute.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    // The blocks below that bound (a frame's text on its way to each page, the socket's buffer)
+    // are taken and given back for every page and frame: freed memory at the top of the heap is
+    // kept for them, rather than given back to the system and faulted in again for the next one.
+    mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
 
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
@@ -74,12 +79,13 @@ int main(int argc, char *argv[])
     registerClass bridge;
     // The engine's five reply signals feed the bridge's reply signals, and the
     // bridge's five request signals feed the engine's slots.
+    const QString bridgeId = QStringLiteral("dialog");
+    forwardReply(&engine, &quorl_socket::s_sendPrintInfo, &bridge, &registerClass::sendPrintInfo, bridgeId);
+    forwardReply(&engine, &quorl_socket::s_sendPriData, &bridge, &registerClass::send_priImgData, bridgeId);
+    forwardReply(&engine, &quorl_socket::s_sendSubData, &bridge, &registerClass::send_subImgData, bridgeId);
+    forwardReply(&engine, &quorl_socket::s_sendPriPhotoData, &bridge, &registerClass::send_priPhotoData, bridgeId);
+    forwardReply(&engine, &quorl_socket::s_sendSubPhotoData, &bridge, &registerClass::send_subPhotoData, bridgeId);
     // String-based as the start-up sequence fixes them: the two know each other only by these signatures.
-    QObject::connect(&engine, SIGNAL(s_sendPrintInfo(QString)), &bridge, SIGNAL(sendPrintInfo(QString)));
-    QObject::connect(&engine, SIGNAL(s_sendPriData(QString)), &bridge, SIGNAL(send_priImgData(QString)));
-    QObject::connect(&engine, SIGNAL(s_sendSubData(QString)), &bridge, SIGNAL(send_subImgData(QString)));
-    QObject::connect(&engine, SIGNAL(s_sendPriPhotoData(QString)), &bridge, SIGNAL(send_priPhotoData(QString)));
-    QObject::connect(&engine, SIGNAL(s_sendSubPhotoData(QString)), &bridge, SIGNAL(send_subPhotoData(QString)));
     QObject::connect(&bridge, SIGNAL(send_htmlLoaded(QString)), &engine, SLOT(htmlLoaded(QString)));
     QObject::connect(&bridge, SIGNAL(send_devChanged(QString)), &engine, SLOT(changeStatus(QString)));
     QObject::connect(&bridge, SIGNAL(send_photoBtnClicked(QString)), &engine, SLOT(onHtmlPhotoBtnClicked(QString)));
@@ -87,7 +93,7 @@ int main(int argc, char *argv[])
     QObject::connect(&bridge, SIGNAL(send_functionTypes(QString, QString, QString, QString)), &engine,
                      SLOT(getFunctionTypes(QString, QString, QString, QString)));
 
-    channel.registerObject(QStringLiteral("dialog"), &bridge);
+    channel.registerObject(bridgeId, &bridge);
 
     // A page that goes away without "closeSignal" still releases the cameras.
     QObject::connect(&clientWrapper, &WebSocketClientWrapper::lastClientDisconnected, &engine,

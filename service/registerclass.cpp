@@ -20,6 +20,11 @@ registerClass::registerClass(QObject *parent)
 {
 }
 
+bool registerClass::isListenedTo(const QMetaMethod &signal) const
+{
+    return isSignalConnected(signal);
+}
+
 void registerClass::html_loaded(QString mode)
 {
     emit send_htmlLoaded(mode);

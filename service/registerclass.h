@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaMethod>
 #include <QObject>
 #include <QString>
 
@@ -12,6 +13,9 @@ class registerClass : public QObject
     Q_OBJECT
 public:
     explicit registerClass(QObject *parent = nullptr);
+
+    // True while the page's channel listens to the signal (a page connected to it).
+    bool isListenedTo(const QMetaMethod &signal) const;
 
 signals:
     void sendPrintInfo(QString info);

@@ -1,5 +1,7 @@
 #include "websockettransport.h"
 
+#include "plainframes.h"
+
 #include <QAbstractEventDispatcher>
 #include <QDebug>
 #include <QJsonDocument>
@@ -17,6 +19,12 @@ const int initMessageType = 3;
 const int debugMessageType = 5;
 const int setPropertyMessageType = 9;
 
+// A message leaves in frames of at most this size (Qt's default is 512 KiB). Each frame is copied
+// into the socket's buffer as a block of its own; below the allocator's mapping bound (128 KiB)
+// those blocks come from memory used before, instead of being mapped, faulted in and given back
+// for every frame of a file's pieces. A preview frame (about 115 KB) still leaves in one frame.
+const quint64 outgoingFrameBytes = 120 * 1024;
+
 // The channel hands one and the same object to every page's transport in turn (a
 // preview frame goes to every page), so the last one is serialised once for all of
 // them. Transports live on the GUI thread only.
@@ -26,14 +34,23 @@ QString compactText(const QJsonObject &message)
     static QString lastText;
     if (lastText.isNull() || lastMessage != message) {
         lastMessage = message;
-        lastText = QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact));
+        lastText = plainMessageFrame(message);
+        if (lastText.isNull())
+            lastText = QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact));
     }
     return lastText;
 }
 
 // Transports live on the GUI thread only.
 std::vector<WebSocketTransport *> transportsWithQueuedFrames;
+// Pages that sent their "init": the channel's transports.
+std::vector<WebSocketTransport *> joinedTransports;
 int passesQueued = 0;
+
+void removeFrom(std::vector<WebSocketTransport *> &transports, WebSocketTransport *transport)
+{
+    transports.erase(std::remove(transports.begin(), transports.end(), transport), transports.end());
+}
 
 }  // namespace
 
@@ -43,23 +60,34 @@ WebSocketTransport::WebSocketTransport(QWebSocket *socket)
 {
     socket->setMaxAllowedIncomingMessageSize(maxIncomingMessageBytes);
     socket->setMaxAllowedIncomingFrameSize(maxIncomingMessageBytes);
+    socket->setOutgoingFrameSize(outgoingFrameBytes);
     connect(socket, &QWebSocket::textMessageReceived, this, &WebSocketTransport::textMessageReceived);
     connect(socket, &QWebSocket::disconnected, this, &WebSocketTransport::deleteLater);
 }
 
 WebSocketTransport::~WebSocketTransport()
 {
-    transportsWithQueuedFrames.erase(
-        std::remove(transportsWithQueuedFrames.begin(), transportsWithQueuedFrames.end(), this),
-        transportsWithQueuedFrames.end());
+    removeFrom(transportsWithQueuedFrames, this);
+    removeFrom(joinedTransports, this);
     m_socket->deleteLater();
 }
 
 void WebSocketTransport::sendMessage(const QJsonObject &message)
 {
+    queueFrame(compactText(message));
+}
+
+void WebSocketTransport::queueForEveryPage(const QString &frame)
+{
+    for (WebSocketTransport *transport : joinedTransports)
+        transport->queueFrame(frame);
+}
+
+void WebSocketTransport::queueFrame(const QString &frame)
+{
     if (m_queuedFrames.isEmpty())
         transportsWithQueuedFrames.push_back(this);
-    m_queuedFrames.append(compactText(message));
+    m_queuedFrames.append(frame);
 }
 
 void WebSocketTransport::sendFromEventLoop(QAbstractEventDispatcher *dispatcher)
@@ -105,6 +133,7 @@ void WebSocketTransport::textMessageReceived(const QString &message)
     const int type = object.value(QStringLiteral("type")).toInt();
     if (type == initMessageType && !m_initRequested) {
         m_initRequested = true;
+        joinedTransports.push_back(this);
         emit initRequested(this);
     }
     // Before "init" the page has no objects to route signals or replies to.

@@ -26,6 +26,10 @@ public:
     // Queues the frame; the GUI thread's event loop sends it (see sendFromEventLoop).
     void sendMessage(const QJsonObject &message) override;
 
+    // Queues a frame made as the channel makes it for every page that joined the channel (sent
+    // its "init"), as the channel's broadcast of a signal does.
+    static void queueForEveryPage(const QString &frame);
+
     // Every page's queued frames are handed to its socket and written when the GUI thread's
     // event loop is about to wait, that is once nothing posted to it is left: a call's
     // response then leaves in one write with whatever the request's threads answered
@@ -45,6 +49,7 @@ private slots:
 private:
     static void sendQueuedFrames();
     static void sendFramesQueuedTooLong();
+    void queueFrame(const QString &frame);
     void sendQueued();
 
     QWebSocket *m_socket;

@@ -5,7 +5,7 @@
 #include "ownedhandles.h"
 #include "quorlDll.h"
 
-#include <string>
+#include <QStringView>
 
 void sendFileBase64(const QString &nativePath, const std::function<void(const QString &reply)> &send)
 {
@@ -16,7 +16,7 @@ void sendFileBase64(const QString &nativePath, const std::function<void(const QS
     char16_t *text = QuorlMemory_GetBase64(memory.get());
     if (!text)
         return;
-    const int length = static_cast<int>(std::char_traits<char16_t>::length(text));
-    sendBase64Pieces(QString::fromRawData(reinterpret_cast<const QChar *>(text), length), send);
+    const QStringView view(text);
+    sendBase64Pieces(QString::fromRawData(view.data(), static_cast<int>(view.size())), send);
     QuorlGlobal_DestroyString(text);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMutex>
+#include <QSemaphore>
 #include <QString>
 #include <QThread>
 
@@ -18,14 +19,19 @@ public:
     void setRunning(bool on);
 
 signals:
-    // The pieces, or "getFileBase64Fial:too large!".
+    // The pieces (emitted on the GUI thread), or "getFileBase64Fial:too large!".
     void signal_sendFileBase64(QString str);
 
 protected:
     void run() override;
 
 private:
+    void passOn(const QString &piece);
+
     QString filePath;
+    // Handed from the job's thread to the GUI thread, one piece at a time.
+    QString pieceToPassOn;
+    QSemaphore piecePassedOn;
     std::atomic<bool> running{false};
     QMutex mutex;
 };

@@ -21,6 +21,7 @@ private slots:
     void dropsMalformedFramesAndKeepsTheConnection_data();
     void dropsMalformedFramesAndKeepsTheConnection();
     void sendsEveryReplyToEveryPage();
+    void engineRepliesReachThePagesTheChannelSendsTo();
     void closingOnePageLeavesTheOthersWorking();
 
 private:
@@ -198,6 +199,39 @@ void DialogTest::sendsEveryReplyToEveryPage()
     QVERIFY(first.waitForSignal(QStringLiteral("sendPrintInfo"), 2));
     QCOMPARE(first.signalTexts(QStringLiteral("sendPrintInfo")), both);
     QCOMPARE(second.signalTexts(QStringLiteral("sendPrintInfo")), both);
+}
+
+// Until a page listens to the reply signal no page gets it; then every page that joined the
+// channel does, whether it listens or not, and a socket that never joined gets nothing.
+void DialogTest::engineRepliesReachThePagesTheChannelSendsTo()
+{
+    ServiceProcess service;
+    QVERIFY(service.start());
+    PageClient calling;
+    PageClient listening;
+    PageClient notJoined;
+    QVERIFY(calling.connectTo(service.url()));
+    QVERIFY(listening.connectTo(service.url()));
+    QVERIFY(notJoined.open(service.url()));
+    const QString reply = QStringLiteral("sendPrintInfo");
+
+    QVERIFY(calling.call(QStringLiteral("get_actionType"), {QStringLiteral("getVersion")}));
+    QVERIFY(listening.connectSignal(reply));
+    // Its own call behind the connect frame makes sure the service has taken that in.
+    QVERIFY(listening.call(QStringLiteral("get_actionType"), {QStringLiteral("StopICCard")}));
+    QVERIFY(calling.call(QStringLiteral("get_actionType"), {QStringLiteral("getVersion")}));
+    QVERIFY(listening.waitForSignal(reply));
+
+    QCOMPARE(calling.signalCount(reply), 1);
+    QCOMPARE(listening.signalCount(reply), 1);
+    QVERIFY(calling.signalTexts(reply).first().startsWith(QStringLiteral("currentVersion:")));
+    QCOMPARE(listening.signalTexts(reply), calling.signalTexts(reply));
+    for (const QString &frame : calling.rawFrames()) {
+        const QByteArray compact = QJsonDocument::fromJson(frame.toUtf8()).toJson(QJsonDocument::Compact);
+        QCOMPARE(frame.toUtf8(), compact);
+    }
+    QVERIFY(notJoined.rawFrames().isEmpty());
+    QVERIFY(service.stop());
 }
 
 void DialogTest::closingOnePageLeavesTheOthersWorking()
