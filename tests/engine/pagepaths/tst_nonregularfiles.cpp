@@ -13,7 +13,7 @@
 // A page's path that names a FIFO is a missing file wherever the service or a library
 // would open it: opening it would block until another process opens it too. Each
 // command gives its answer for a missing file, and the page and the file jobs go on.
-class SpecialFilesTest : public QObject
+class NonRegularFilesTest : public QObject
 {
     Q_OBJECT
 private slots:
@@ -66,7 +66,7 @@ QStringList withPaths(QStringList request, const QString &folder)
 
 }  // namespace
 
-void SpecialFilesTest::fifoIsAMissingFile_data()
+void NonRegularFilesTest::fifoIsAMissingFile_data()
 {
     QTest::addColumn<QList<QStringList>>("requests");  // commands with their arguments, sent in order
     QTest::addColumn<QStringList>("answers");          // what the page hears for them
@@ -101,7 +101,7 @@ void SpecialFilesTest::fifoIsAMissingFile_data()
 
 // After the command, a file job on a regular file is still answered: neither the page's
 // thread nor the file jobs wait for the FIFO. No library is handed the FIFO.
-void SpecialFilesTest::fifoIsAMissingFile()
+void NonRegularFilesTest::fifoIsAMissingFile()
 {
     QFETCH(QList<QStringList>, requests);
     QFETCH(QStringList, answers);
@@ -133,5 +133,5 @@ void SpecialFilesTest::fifoIsAMissingFile()
     QCOMPARE(rig.traceErrors(), QStringList());
 }
 
-QTEST_GUILESS_MAIN(SpecialFilesTest)
-#include "tst_specialfiles.moc"
+QTEST_GUILESS_MAIN(NonRegularFilesTest)
+#include "tst_nonregularfiles.moc"
