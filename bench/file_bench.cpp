@@ -11,6 +11,7 @@
 #include "benchprocess.h"
 #include "pageclient.h"
 #include "serviceprocess.h"
+#include "spread.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -171,29 +172,6 @@ Round transfer(Sender &sender, qint64 size, int id)
     const int target = sender.pieces + pieceCount(size);
     return measureRound(
         sender.pid, sender.idleKiB, [&] { sender.request(id); }, [&] { return sender.pieces >= target; });
-}
-
-struct Spread
-{
-    double min = 0;
-    double median = 0;
-    double max = 0;
-};
-
-Spread spread(std::vector<double> values)
-{
-    if (values.empty())
-        return {};
-    std::sort(values.begin(), values.end());
-    return {values.front(), values[values.size() / 2], values.back()};
-}
-
-QString format(const Spread &spread, int decimals)
-{
-    return QStringLiteral("%1 / %2 / %3")
-        .arg(spread.min, 0, 'f', decimals)
-        .arg(spread.median, 0, 'f', decimals)
-        .arg(spread.max, 0, 'f', decimals);
 }
 
 }  // namespace

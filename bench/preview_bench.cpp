@@ -8,6 +8,7 @@
 #include "benchpage.h"
 #include "benchprocess.h"
 #include "serviceprocess.h"
+#include "spread.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -90,29 +91,6 @@ const QStringList &previewSignals()
 {
     static const QStringList names{QStringLiteral("send_priImgData"), QStringLiteral("send_subImgData")};
     return names;
-}
-
-struct Spread
-{
-    double min = 0;
-    double median = 0;
-    double max = 0;
-};
-
-Spread spread(std::vector<double> values)
-{
-    if (values.empty())
-        return {};
-    std::sort(values.begin(), values.end());
-    return {values.front(), values[values.size() / 2], values.back()};
-}
-
-QString format(const Spread &spread, int decimals)
-{
-    return QStringLiteral("%1 / %2 / %3")
-        .arg(spread.min, 0, 'f', decimals)
-        .arg(spread.median, 0, 'f', decimals)
-        .arg(spread.max, 0, 'f', decimals);
 }
 
 void runEventLoop(int ms)
