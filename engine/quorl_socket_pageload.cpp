@@ -95,9 +95,9 @@ void quorl_socket::htmlLoaded(QString mode)
         if (load.switchSingleModeCamera(mode))
             opened.add(Side::Primary);
         load.listNewCameras(mode, count, opened);
-        if (mode.contains(QLatin1String("one")) || mode.contains(QLatin1String("single_")))
+        if (mode.contains(QLatin1String(oneCameraMode)) || mode.contains(QLatin1String(singleCameraModePrefix)))
             load.replaySingleLayout(opened);
-        if (mode.contains(QLatin1String("two")))
+        if (mode.contains(QLatin1String(twoCameraMode)))
             load.replayTwoLayout(opened);
     }
     ENGINE_LOG << logSafeText(mode) + QStringLiteral(":done");
@@ -127,14 +127,14 @@ void quorl_socket::PageLoad::createCameraViews() const
 // already open is left to the replay, as in the other modes.
 bool quorl_socket::PageLoad::switchSingleModeCamera(const QString &mode) const
 {
-    if (!mode.contains(QLatin1String("single")) || engine.devNameList.isEmpty())
+    if (!mode.contains(QLatin1String(singleCameraMode)) || engine.devNameList.isEmpty())
         return false;
     QString name;
-    if (mode.contains(QLatin1String("_pri"))) {
+    if (mode.contains(QLatin1String(priModeSuffix))) {
         if (engine.priDevice && QuorlDevice_GetQuorlType(engine.priDevice) == QUORL_DEVICE_TYPE_PRIMARY)
             return false;
         name = engine.devNameList.first();
-    } else if (mode.contains(QLatin1String("_sub"))) {
+    } else if (mode.contains(QLatin1String(subModeSuffix))) {
         if (engine.priDevice && QuorlDevice_GetQuorlType(engine.priDevice) == QUORL_DEVICE_TYPE_SECONDARY)
             return false;
         name = engine.devNameList.last();
@@ -152,21 +152,21 @@ std::optional<quorl_socket::Side> quorl_socket::PageLoad::openingSlot(const QStr
 {
     switch (type) {
     case QUORL_DEVICE_TYPE_PRIMARY:
-        if (mode.contains(QLatin1String("single_pri")))
+        if (mode.contains(QLatin1String(singlePriMode)))
             return Side::Primary;
-        if (mode.contains(QLatin1String("single_sub")))
+        if (mode.contains(QLatin1String(singleSubMode)))
             return std::nullopt;
-        if (mode.contains(QLatin1String("one")) || mode.contains(QLatin1String("two")))
+        if (mode.contains(QLatin1String(oneCameraMode)) || mode.contains(QLatin1String(twoCameraMode)))
             return Side::Primary;
         return std::nullopt;
     case QUORL_DEVICE_TYPE_SECONDARY:
-        if (mode.contains(QLatin1String("single_pri")))
+        if (mode.contains(QLatin1String(singlePriMode)))
             return std::nullopt;
-        if (mode.contains(QLatin1String("single_sub")))
+        if (mode.contains(QLatin1String(singleSubMode)))
             return Side::Primary;
-        if (mode.contains(QLatin1String("one")))
+        if (mode.contains(QLatin1String(oneCameraMode)))
             return cameras == 1 ? std::optional<Side>(Side::Primary) : std::nullopt;
-        if (mode.contains(QLatin1String("two")))
+        if (mode.contains(QLatin1String(twoCameraMode)))
             return Side::Secondary;
         return std::nullopt;
     default:
@@ -214,12 +214,12 @@ void quorl_socket::PageLoad::listNewCameras(const QString &mode, int count, Open
         case QUORL_DEVICE_TYPE_PRIMARY:
             engine.devNameList.prepend(name);
             engine.devNameMap.insert(i, name);
-            if (mode.contains(QLatin1String("single_pri"))) {
+            if (mode.contains(QLatin1String(singlePriMode))) {
                 engine.getPriModel(i);
                 emit engine.s_sendPrintInfo(priName);
-            } else if (mode.contains(QLatin1String("single_sub"))) {
+            } else if (mode.contains(QLatin1String(singleSubMode))) {
                 emit engine.s_sendPrintInfo(priName);
-            } else if (mode.contains(QLatin1String("one")) || mode.contains(QLatin1String("two"))) {
+            } else if (mode.contains(QLatin1String(oneCameraMode)) || mode.contains(QLatin1String(twoCameraMode))) {
                 engine.getPriModel(i);
                 emit engine.s_sendPrintInfo(priName);
             }
@@ -227,16 +227,16 @@ void quorl_socket::PageLoad::listNewCameras(const QString &mode, int count, Open
         case QUORL_DEVICE_TYPE_SECONDARY:
             engine.devNameList.append(name);
             engine.devNameMap.insert(i, name);
-            if (mode.contains(QLatin1String("single_pri"))) {
+            if (mode.contains(QLatin1String(singlePriMode))) {
                 emit engine.s_sendPrintInfo(priName);
-            } else if (mode.contains(QLatin1String("single_sub"))) {
+            } else if (mode.contains(QLatin1String(singleSubMode))) {
                 engine.getPriModel(i);
                 emit engine.s_sendPrintInfo(priName);
-            } else if (mode.contains(QLatin1String("one"))) {
+            } else if (mode.contains(QLatin1String(oneCameraMode))) {
                 emit engine.s_sendPrintInfo(priName);
                 if (cameras == 1)
                     engine.getPriModel(i);
-            } else if (mode.contains(QLatin1String("two"))) {
+            } else if (mode.contains(QLatin1String(twoCameraMode))) {
                 engine.getSubModel(i);
                 emit engine.s_sendPrintInfo(QStringLiteral("subDevName:") + name);
             }

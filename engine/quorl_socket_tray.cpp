@@ -57,7 +57,7 @@ void quorl_socket::onBtnsClicked()
     button->setChecked(true);
     const QString name = button->objectName();
     if (name == QLatin1String("btn_open"))
-        htmlLoaded(QStringLiteral("two"));
+        htmlLoaded(QLatin1String(twoCameraMode));
     else if (name == QLatin1String("btn_close"))
         getActionType(QLatin1String(closePageAction));
     else if (name == QLatin1String("btn_luxiangPri"))

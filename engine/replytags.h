@@ -1,7 +1,7 @@
 #pragma once
 
-// Reply texts that more than one concern file sends to the page, and the names
-// the engine sends to its own dispatchers.
+// Reply texts that more than one concern file sends to the page, the names the
+// engine sends to its own dispatchers, and the page-load modes.
 
 // A camera side's tag ("pri", "sub") followed by one of these names its lists.
 inline constexpr char modelReplyTag[] = "Model:";
@@ -16,3 +16,14 @@ inline constexpr char stopPriRecordAction[] = "stopPriRecord";
 inline constexpr char uploadStillsAction[] = "uploadImagefiles";
 inline constexpr char priRecordCommand[] = "priRecord";
 inline constexpr char subRecordCommand[] = "subRecord";
+
+// Page-load modes ("html_loaded"): the page's mode text is matched by the parts it contains, so
+// "single_pri" is also a "single" mode. The tray's open action loads the two-camera layout.
+inline constexpr char oneCameraMode[] = "one";
+inline constexpr char twoCameraMode[] = "two";
+inline constexpr char singleCameraMode[] = "single";
+inline constexpr char singleCameraModePrefix[] = "single_";
+inline constexpr char singlePriMode[] = "single_pri";
+inline constexpr char singleSubMode[] = "single_sub";
+inline constexpr char priModeSuffix[] = "_pri";
+inline constexpr char subModeSuffix[] = "_sub";
