@@ -10,6 +10,7 @@
 
 #include "benchprocess.h"
 #include "pageclient.h"
+#include "processmemory.h"
 #include "serviceprocess.h"
 #include "spread.h"
 

@@ -7,6 +7,7 @@
 
 #include "benchpage.h"
 #include "benchprocess.h"
+#include "processmemory.h"
 #include "serviceprocess.h"
 #include "spread.h"
 

@@ -1,5 +1,6 @@
 #include "enginelogcheck.h"
 #include "pageclient.h"
+#include "processmemory.h"
 #include "serviceprocess.h"
 
 #include <QtTest>
@@ -194,23 +195,6 @@ void DispatchersTest::pageRequestsReachTheEngine()
     QCOMPARE(engineLines(newLog(), slot, quoted("noSuchName")).size(), 1);
 }
 
-namespace {
-
-// The process's resident memory, in kB, from /proc.
-qint64 residentKb(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
-
-}  // namespace
-
 // A page may send any text as a name. Only the names of rows some handler may read
 // keep a flag until "closeSignal", so other names, however many or long, hold no memory.
 void DispatchersTest::namesNoHandlerReadsLeaveNothingBehind()
@@ -226,7 +210,7 @@ void DispatchersTest::namesNoHandlerReadsLeaveNothingBehind()
     PageClient page;
     QVERIFY(page.connectTo(service.url()));
     QVERIFY(page.call(QStringLiteral("get_actionType"), {QString(nameLength, QLatin1Char('x'))}));
-    const qint64 before = residentKb(service.processId());
+    const qint64 before = residentKiB(service.processId());
     QVERIFY(before > 0);
 
     for (int i = 0; i < names; ++i) {
@@ -235,7 +219,7 @@ void DispatchersTest::namesNoHandlerReadsLeaveNothingBehind()
         QVERIFY(page.call(method, {name}, 60000));
     }
 
-    const qint64 grown = residentKb(service.processId()) - before;
+    const qint64 grown = residentKiB(service.processId()) - before;
     QVERIFY2(grown < heldKbIfKept / 2, qPrintable(QStringLiteral("%1 kB more").arg(grown)));
     QVERIFY(service.stop());
     QCOMPARE(service.exitCode(), 0);

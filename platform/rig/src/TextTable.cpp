@@ -2,7 +2,11 @@
 
 #include "quorl/rig/Trace.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 namespace quorl::rig {
@@ -11,6 +15,17 @@ namespace {
 
 constexpr size_t kQuarantineTexts = 256;
 constexpr size_t kQuarantineChars = 16 * 1024 * 1024;
+
+// Hands the whole pages inside a block back to the system; the block stays allocated, its
+// address reserved, and reads as zeros.
+void releasePages(void *block, size_t bytes)
+{
+    const auto pageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto start = (reinterpret_cast<uintptr_t>(block) + pageSize - 1) & ~(pageSize - 1);
+    const auto end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(pageSize - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void *>(start), end - start, MADV_DONTNEED);
+}
 
 }  // namespace
 
@@ -47,6 +62,10 @@ bool TextTable::destroy(char16_t *text, const char *function)
                 m_quarantineChars -= m_quarantine.front().second.chars;
                 m_quarantine.pop_front();
             }
+            // A text beyond the whole allowance (a large file's base64) keeps its address for the
+            // double-release check but gives its memory back, as a real library's release does.
+            if (const Given &kept = m_quarantine.back().second; kept.chars > kQuarantineChars)
+                releasePages(kept.buffer.get(), (kept.chars + 1) * sizeof(char16_t));
             return true;
         }
         const bool givenBack = std::any_of(m_quarantine.begin(), m_quarantine.end(),

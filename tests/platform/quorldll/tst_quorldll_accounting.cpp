@@ -2,7 +2,10 @@
 // never a crash; leaks are reported at shut-down and at exit; the trace keeps personal data out and
 // stays whole while threads call at once.
 #include "CameraFixture.h"
+#include "processmemory.h"
+#include "testfiles.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QProcess>
 
@@ -83,6 +86,32 @@ private slots:
         misuse();
         QCOMPARE(bench().traceMatching(line).size(), 1);
         QCOMPARE(bench().traceMatching(QStringLiteral("ERROR")).size(), 1);
+    }
+
+    // A large file's base64 text given back leaves the process's memory at once, and giving it back
+    // a second time is still recognised.
+    void largeTextGivenBackLeavesMemoryButStaysKnown()
+    {
+        expectErrorLines();
+        constexpr int fileBytes = 24 * 1024 * 1024;
+        const QString path = bench().path(QStringLiteral("large.bin"));
+        writeFile(path, QByteArray(fileBytes, 'q'));
+        QuorlMemory memory = QuorlGlobal_CreateMemoryFromFile(reinterpret_cast<const char16_t *>(path.utf16()));
+        QVERIFY(memory);
+        char16_t *text = QuorlMemory_GetBase64(memory);
+        QVERIFY(text);
+        const qint64 textKiB = qint64(fileBytes) / 3 * 4 * 2 / 1024;
+        const qint64 pid = QCoreApplication::applicationPid();
+        const qint64 before = residentKiB(pid);
+
+        QCOMPARE(QuorlGlobal_DestroyString(text), 1);
+        const qint64 released = before - residentKiB(pid);
+        QVERIFY2(released >= textKiB * 3 / 4,
+                 qPrintable(QStringLiteral("%1 KiB released for a text of %2 KiB").arg(released).arg(textKiB)));
+        QCOMPARE(QuorlGlobal_DestroyString(text), 0);
+        QCOMPARE(QuorlMemory_Release(memory), 1);
+        QCOMPARE(bench().traceMatching(QStringLiteral("ERROR double release: QuorlGlobal_DestroyString text#")).size(),
+                 1);
     }
 
     void aliveAtShutdownIsReportedOnce()
