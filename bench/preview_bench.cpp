@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTime>
 #include <QTimer>
 
 #include <sched.h>
@@ -32,6 +33,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -157,10 +159,13 @@ double residentMegabytes(qint64 pid)
 class LoadedService
 {
 public:
-    bool start(const QString &rig, int pageCount)
+    // With a trace file, the stand-ins write every call into it (QUORL_TRACE).
+    bool start(const QString &rig, int pageCount, const QString &trace = QString())
     {
         if (!rig.isEmpty())
             m_service.setEnvironment(QStringLiteral("QUORL_RIG"), rig);
+        if (!trace.isEmpty())
+            m_service.setEnvironment(QStringLiteral("QUORL_TRACE"), trace);
         if (!m_service.start())
             return false;
         m_pid = pidOfProgram(m_service.programPath());
@@ -382,15 +387,48 @@ double freshFrameMemoryMs()
     return ms;
 }
 
+// The time of a trace line ("hh:mm:ss.zzz t<thread> <call>"), in ms of the day.
+std::optional<int> traceLineMs(const QString &line)
+{
+    const QTime time = QTime::fromString(line.section(QLatin1Char(' '), 0, 0), QStringLiteral("hh:mm:ss.zzz"));
+    return time.isValid() ? std::optional<int>(time.msecsSinceStartOfDay()) : std::nullopt;
+}
+
+// The camera library's own share of the first frame, from its trace: from the camera opened
+// (the video created) to the first frame's base64 text (grab, reduction to 800 x 600, JPEG and
+// base64). The trace has whole milliseconds.
+std::optional<double> libraryShareMs(const QString &tracePath)
+{
+    QFile file(tracePath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return std::nullopt;
+    std::optional<int> opened;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        const QString call = line.section(QLatin1Char(' '), 2);
+        if (!opened && call.startsWith(QLatin1String("QuorlDevice_CreateVideo(")))
+            opened = traceLineMs(line);
+        else if (opened && call.startsWith(QLatin1String("QuorlImage_GetBase64("))) {
+            const std::optional<int> encoded = traceLineMs(line);
+            if (encoded)
+                return *encoded - *opened;
+        }
+    }
+    return std::nullopt;
+}
+
 void measureFirstFrame(int runs, const QString &rig)
 {
     std::vector<double> loadAnswered;
     std::vector<double> firstFrame;
+    std::vector<double> libraryShare;
+    std::vector<double> serviceShare;
     std::vector<double> freshMemory;
     for (int i = 0; i < runs; ++i) {
         freshMemory.push_back(freshFrameMemoryMs());
+        QTemporaryDir traceFolder;
+        const QString trace = traceFolder.filePath(QStringLiteral("trace.txt"));
         LoadedService service;
-        if (!service.start(rig, 1))
+        if (!service.start(rig, 1, trace))
             continue;
         runEventLoop(warmUpMs);
         BenchPage &page = service.page();
@@ -400,19 +438,26 @@ void measureFirstFrame(int runs, const QString &rig)
             continue;
         const qint64 answered = BenchPage::now();
         const qint64 frame = page.waitForSignalAfter(previewSignals().first(), sent);
-        if (frame < 0)
+        const std::optional<double> library = libraryShareMs(trace);
+        if (frame < 0 || !library)
             continue;
         loadAnswered.push_back((answered - sent) / 1e6);
         firstFrame.push_back((frame - sent) / 1e6);
+        libraryShare.push_back(*library);
+        serviceShare.push_back(firstFrame.back() - *library);
     }
     print(QStringLiteral("## First preview frame after the page load (%1 runs, a fresh service each; "
                          "min / median / max)\n\n"
                          "| from html_loaded sent to | ms |\n|---|---|\n"
                          "| its response | %2 |\n| the first preview frame | %3 |\n\n"
+                         "Of the first frame: the camera library from the camera opened to the frame's "
+                         "base64 text (its trace, whole ms) %4 ms; the service's own share, the rest "
+                         "(the page load up to the camera opened, and the text to the page) %5 ms.\n\n"
                          "Fresh memory on this machine meanwhile: 20 MB (one 2592 x 1944 frame) "
-                         "mapped and written in %4 ms.\n\n")
+                         "mapped and written in %6 ms.\n\n")
               .arg(runs)
-              .arg(format(spread(loadAnswered), 1), format(spread(firstFrame), 1), format(spread(freshMemory), 1)));
+              .arg(format(spread(loadAnswered), 1), format(spread(firstFrame), 1), format(spread(libraryShare), 1),
+                   format(spread(serviceShare), 1), format(spread(freshMemory), 1)));
 }
 
 // ---- Live preview ----------------------------------------------------------------------------
