@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 // Handle values <-> objects, with the trace's accounting lines.
 namespace quorl::dll {
@@ -68,9 +69,10 @@ H answerHandle(rig::trace::Call &call, H handle)
 // writes the call's line with the text's length only.
 inline char16_t *answerBase64(rig::trace::Call &call, const QByteArray &bytes)
 {
-    const QString base64 = QString::fromLatin1(bytes.toBase64());
-    char16_t *text = rig::TextTable::instance().give(base64, call.function());
-    call.result(rig::TextTable::instance().describe(text) + ' ' + rig::trace::base64Length(base64.size()));
+    QString base64 = QString::fromLatin1(bytes.toBase64());
+    const int length = base64.size();
+    char16_t *text = rig::TextTable::instance().give(std::move(base64), call.function());
+    call.result(rig::TextTable::instance().describe(text) + ' ' + rig::trace::base64Length(length));
     return text;
 }
 

@@ -35,13 +35,13 @@ TextTable &TextTable::instance()
     return *table;
 }
 
-char16_t *TextTable::give(const QString &text, const char *origin)
+char16_t *TextTable::give(QString text, const char *origin)
 {
-    auto buffer = std::make_unique<char16_t[]>(static_cast<size_t>(text.size()) + 1);
-    std::copy_n(reinterpret_cast<const char16_t *>(text.utf16()), text.size() + 1, buffer.get());
-    char16_t *address = buffer.get();
+    // A text shared with the caller is copied here, so the one handed out is the caller's alone.
+    char16_t *address = reinterpret_cast<char16_t *>(text.data());
+    const auto chars = static_cast<size_t>(text.size());
     const std::lock_guard<std::mutex> lock(m_mutex);
-    m_given.emplace(address, Given{m_next++, static_cast<size_t>(text.size()), origin, std::move(buffer)});
+    m_given.emplace(address, Given{m_next++, chars, origin, std::move(text)});
     return address;
 }
 
@@ -65,7 +65,7 @@ bool TextTable::destroy(char16_t *text, const char *function)
             // A text beyond the whole allowance (a large file's base64) keeps its address for the
             // double-release check but gives its memory back, as a real library's release does.
             if (const Given &kept = m_quarantine.back().second; kept.chars > kQuarantineChars)
-                releasePages(kept.buffer.get(), (kept.chars + 1) * sizeof(char16_t));
+                releasePages(const_cast<ushort *>(kept.text.utf16()), (kept.chars + 1) * sizeof(char16_t));
             return true;
         }
         const bool givenBack = std::any_of(m_quarantine.begin(), m_quarantine.end(),

@@ -4,7 +4,6 @@
 
 #include <deque>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -20,8 +19,9 @@ class TextTable
 public:
     static TextTable &instance();
 
-    // A copy that belongs to the caller until destroy(). origin must be a string literal.
-    char16_t *give(const QString &text, const char *origin);
+    // The text, the caller's until destroy() (a text shared with another QString is copied
+    // first). origin must be a string literal.
+    char16_t *give(QString text, const char *origin);
     // Frees a text given by give(); false with an error line for anything else (a text given
     // back twice, a library-owned text, an unknown pointer). A null text is ignored.
     bool destroy(char16_t *text, const char *function);
@@ -38,7 +38,7 @@ private:
         size_t id;
         size_t chars;
         const char *origin;
-        std::unique_ptr<char16_t[]> buffer;
+        QString text;
         bool reported = false;
     };
 
