@@ -22,7 +22,8 @@ void StandinFixture::unload() {
 
 void StandinFixture::startTest() {
   m_scratch = std::make_unique<ScratchEnvironment>();
-  standin().entry<void()>(m_resetEntry.constData())();
+  if (!m_resetEntry.isEmpty())
+    standin().entry<void()>(m_resetEntry.constData())();
   m_rig->clear();
   m_trace.clear();
 }

@@ -19,7 +19,7 @@ namespace quorl::test {
 
 class StandinFixture {
  public:
-  // `resetEntry`: the stand-in's void() that restores its simulation;
+  // `resetEntry`: the stand-in's void() that restores its simulation (null: none);
   // `deinitEntry`: the plug-in's int() that ends one Init (0 while one was counted).
   StandinFixture(const QString& plugin, const QString& standinFile, const char* resetEntry, const char* deinitEntry);
 

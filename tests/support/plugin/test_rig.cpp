@@ -25,8 +25,21 @@ void TestRig::fail(const QString& function, int result, int calls) {
   write();
 }
 
+void TestRig::setVendorReader(const QString& library, const QJsonObject& content) {
+  m_vendorReaders.insert(library, content);
+  write();
+}
+
+QJsonObject TestRig::vendorReader(const QString& library) const { return m_vendorReaders.value(library).toObject(); }
+
+void TestRig::clearFailures() {
+  m_failures = {};
+  write();
+}
+
 void TestRig::clear() {
   m_failures = {};
+  m_vendorReaders = {};
   qunsetenv("QUORL_RIG");
 }
 
@@ -36,7 +49,9 @@ void TestRig::write() {
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly))
     qFatal("cannot write the rig file %s", qPrintable(path));
-  file.write(QJsonDocument(QJsonObject{{QStringLiteral("fail"), m_failures}}).toJson());
+  file.write(QJsonDocument(
+                 QJsonObject{{QStringLiteral("fail"), m_failures}, {QStringLiteral("vendorReaders"), m_vendorReaders}})
+                 .toJson());
   file.close();
   qputenv("QUORL_RIG", QFile::encodeName(path));
 }
