@@ -22,7 +22,10 @@ ReaderContent::ReaderContent(const char* library) : m_rig(quorl::rig::currentRig
 ReaderContent::ReaderContent(std::shared_ptr<const quorl::rig::RigState> rig, std::shared_ptr<const QJsonObject> object)
     : m_rig(std::move(rig)), m_object(std::move(object)) { }
 
-bool ReaderContent::has(const std::string& key) const { return m_object->contains(keyText(key)); }
+bool ReaderContent::has(const std::string& key) const {
+  const QJsonValue value = m_object->value(keyText(key));
+  return !value.isUndefined() && !value.isNull();
+}
 
 std::optional<std::string> ReaderContent::text(const std::string& key) const {
   const QJsonValue value = m_object->value(keyText(key));

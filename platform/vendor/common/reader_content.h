@@ -21,6 +21,7 @@ class ReaderContent {
   // `library`: the object's name, e.g. "rf668".
   explicit ReaderContent(const char* library);
 
+  // Whether the key holds a value other than null.
   bool has(const std::string& key) const;
   // A text, or a number as its decimal text; none when missing or another kind.
   std::optional<std::string> text(const std::string& key) const;
