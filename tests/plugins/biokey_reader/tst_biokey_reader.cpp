@@ -63,7 +63,7 @@ class BiokeyReaderTest : public quorl::test::StandinPluginTest {
   Q_OBJECT
 
  public:
-  BiokeyReaderTest() : StandinPluginTest(kPlugin, kVendor, nullptr, "DeinitBiokey") { }
+  BiokeyReaderTest() : StandinPluginTest(kPlugin, kVendor, "DeinitBiokey") { }
 
  private slots:
   void exportsOnlyTheBiokeyFamily();

@@ -47,7 +47,7 @@ class CardreaderRfTest : public quorl::test::StandinPluginTest {
   Q_OBJECT
 
  public:
-  CardreaderRfTest() : StandinPluginTest(kPlugin, kVendor, nullptr, "DeinitReader") { }
+  CardreaderRfTest() : StandinPluginTest(kPlugin, kVendor, "DeinitReader") { }
 
  private slots:
   void exportsOnlyTheReaderFamily();

@@ -47,7 +47,7 @@ class MagcardReaderTest : public quorl::test::StandinPluginTest {
   Q_OBJECT
 
  public:
-  MagcardReaderTest() : StandinPluginTest(kPlugin, kVendor, nullptr, "DeinitMagneticCard") { }
+  MagcardReaderTest() : StandinPluginTest(kPlugin, kVendor, "DeinitMagneticCard") { }
 
  private slots:
   void exportsOnlyTheMagneticCardFamily();
