@@ -43,6 +43,7 @@ class IdcardStandinsTest : public QObject {
   void initTestCase();
   void readerIsIdleAtLoad();
   void callsOnClosedPortsAreCountedAndTraced();
+  void cardComesFromTheRig();
   void scriptedResultsCountDown();
   void malformedFailEntryKeepsTheRig_data();
   void malformedFailEntryKeepsTheRig();
@@ -105,6 +106,45 @@ void IdcardStandinsTest::callsOnClosedPortsAreCountedAndTraced() {
                                        "SDT_SelectIDCard(3) = 0x01"}));
   QCOMPARE(trace.errors(),
            QStringList({"ERROR port not open: SDT_ClosePort port 3", "ERROR port not open: SDT_SelectIDCard port 3"}));
+}
+
+void IdcardStandinsTest::cardComesFromTheRig() {
+  const auto open = entry<decltype(::SDT_OpenPort)>(m_reader, "SDT_OpenPort");
+  const auto close = entry<decltype(::SDT_ClosePort)>(m_reader, "SDT_ClosePort");
+  const auto find = entry<decltype(::SDT_StartFindIDCard)>(m_reader, "SDT_StartFindIDCard");
+  const auto read = entry<decltype(::SDT_ReadBaseFPMsg)>(m_reader, "SDT_ReadBaseFPMsg");
+  const QByteArray text(300, 't');  // longer than the reader's text buffer
+  const QJsonObject card{{"text", QString::fromLatin1(text.toHex())}, {"photo", "01 02"}};
+  quorl::test::TestRig rig;
+  QJsonObject reader = readerWithPorts({{"1002", 0x90}});
+  reader.insert(QStringLiteral("card"), card);
+  rig.setVendorReader(QStringLiteral("sdtapi"), reader);
+  unsigned char manage[8] = {};
+  QByteArray textRead(sdtapi::kTextSize, '\0');
+  QByteArray photoRead(sdtapi::kPhotoSize, '\0');
+  QByteArray fingerRead(sdtapi::kFingerSize, '\0');
+  unsigned textLength = 0;
+  unsigned photoLength = 0;
+  unsigned fingerLength = 99;
+  const auto readCard = [&] {
+    return read(1002, reinterpret_cast<unsigned char*>(textRead.data()), &textLength,
+                reinterpret_cast<unsigned char*>(photoRead.data()), &photoLength,
+                reinterpret_cast<unsigned char*>(fingerRead.data()), &fingerLength, 0);
+  };
+  QCOMPARE(open(1002), 0x90);
+  QCOMPARE(find(1002, manage, 0), 0x9F);
+  QCOMPARE(readCard(), 0x90);
+  QCOMPARE(textLength, sdtapi::kTextSize);
+  QCOMPARE(textRead, text.left(sdtapi::kTextSize));
+  QCOMPARE(photoLength, 2u);
+  QCOMPARE(photoRead.left(2), QByteArray("\x01\x02"));
+  QCOMPARE(fingerLength, 0u);
+
+  reader.insert(QStringLiteral("card"), QJsonValue::Null);
+  rig.setVendorReader(QStringLiteral("sdtapi"), reader);
+  QCOMPARE(find(1002, manage, 0), 0x80);
+  QCOMPARE(readCard(), 0x41);
+  QCOMPARE(close(1002), 0x90);
 }
 
 void IdcardStandinsTest::scriptedResultsCountDown() {

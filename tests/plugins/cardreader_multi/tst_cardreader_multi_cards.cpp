@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <thread>
 
 using quorl::test::CallbackRecorder;
@@ -103,6 +104,7 @@ class CardReaderMultiCardsTest : public QObject {
   void failedReadForgetsTheCardHolder();
   void photoIsWhitenedInAPrivateFolder();
   void readIdCardAndPollingTakeTurns();
+  void overlappingCallsAndUnknownSettingsAreTraceErrors();
 };
 
 void CardReaderMultiCardsTest::eventsComeFromThePollingThread_data() {
@@ -506,6 +508,25 @@ void CardReaderMultiCardsTest::readIdCardAndPollingTakeTurns() {
   QVERIFY(recorder.count() > 0);
   QCOMPARE(reader.trace().errors(), QStringList());  // no call while another was inside
   QCOMPARE(reader->DeinitIdCard(), 0);
+}
+
+// What the test above relies on: the stand-in reports a call that begins while
+// another is inside it, and a reader setting it does not know.
+void CardReaderMultiCardsTest::overlappingCallsAndUnknownSettingsAreTraceErrors() {
+  MultiReader reader;
+  const quorl::test::PluginLibrary standin(quorl::test::pluginFolder("cardreader_multi") + "/libSSSE32.so");
+  QVERIFY2(standin.isLoaded(), qPrintable(standin.errorString()));
+  const auto open = standin.entry<int(const char*)>("ICC_Reader_Open");
+  const auto close = standin.entry<int(int)>("ICC_Reader_Close");
+  reader.script({{"delay.ICC_Reader_Open", "300"}, {"typeA.uidd", "A1B2C3D4"}});
+  auto first = std::async(std::launch::async, [open] { return open("USB1"); });
+  QTRY_COMPARE(reader.trace().count("ICC_Reader_Open"), 1);  // inside, taking its time
+  const int second = open("USB1");
+  QCOMPARE(close(first.get()), 0);
+  QCOMPARE(close(second), 0);
+  QCOMPARE(reader.trace().errors(),
+           QStringList({"ERROR reader setting ignored: ssse32 \"typeA.uidd\"",
+                        "ERROR concurrent call: ICC_Reader_Open while another call is inside"}));
 }
 
 QTEST_GUILESS_MAIN(CardReaderMultiCardsTest)
