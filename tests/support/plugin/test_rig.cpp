@@ -13,7 +13,7 @@ const QString kStartTempFolder = QDir::tempPath();
 
 }  // namespace
 
-TestRig::TestRig() : m_folder(kStartTempFolder + QStringLiteral("/quorl-rig-XXXXXX")) { qunsetenv("QUORL_RIG"); }
+TestRig::TestRig() : m_folder(kStartTempFolder + QStringLiteral("/quorl-rig-XXXXXX")) { write(); }
 
 TestRig::~TestRig() { qunsetenv("QUORL_RIG"); }
 
@@ -40,11 +40,14 @@ void TestRig::clearFailures() {
 void TestRig::clear() {
   m_failures = {};
   m_vendorReaders = {};
-  qunsetenv("QUORL_RIG");
+  write();
 }
 
 void TestRig::write() {
-  // A new name each time: a change of QUORL_RIG is seen at once.
+  // A new name each time: a change of QUORL_RIG is seen at once. The variable
+  // only changes its value while the object lives: the stand-ins' threads read
+  // it meanwhile, and adding or removing a variable may move the environment
+  // under them.
   const QString path = m_folder.filePath(QStringLiteral("rig-%1.json").arg(++m_version));
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly))
