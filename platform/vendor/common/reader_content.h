@@ -34,7 +34,8 @@ class ReaderContent {
   // An object value as a content of its own; empty when missing or another kind.
   ReaderContent child(const std::string& key) const;
   std::vector<std::string> keys() const;
-  // The same rig version gives the same pointer: a stand-in may keep what it derived from it.
+  // The same rig version gives the same pointer, so a stand-in may keep what it derived from a
+  // content while it keeps that content (which keeps its rig, and so its pointer, alive).
   const void* rigVersion() const { return m_rig.get(); }
 
  private:
