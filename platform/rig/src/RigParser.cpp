@@ -471,6 +471,16 @@ RigFaceComparison toFaceComparison(const QJsonValue &value)
     return comparison;
 }
 
+// Each stand-in reads its own object; the rig only checks the shape.
+QMap<QString, QJsonObject> toVendorReaders(const QJsonValue &value)
+{
+    QMap<QString, QJsonObject> readers;
+    const QJsonObject object = toObject(value, QStringLiteral("vendorReaders"));
+    for (auto it = object.begin(); it != object.end(); ++it)
+        readers.insert(it.key(), toObject(it.value(), QStringLiteral("vendorReaders.") + it.key()));
+    return readers;
+}
+
 RigState toRig(const QJsonObject &root)
 {
     RigState rig = builtInRig();
@@ -512,6 +522,8 @@ RigState toRig(const QJsonObject &root)
         rig.fingerprint = toFingerprint(root[QLatin1String("fingerprint")]);
     if (root.contains(QLatin1String("faceComparison")))
         rig.faceComparison = toFaceComparison(root[QLatin1String("faceComparison")]);
+    if (root.contains(QLatin1String("vendorReaders")))
+        rig.vendorReaders = toVendorReaders(root[QLatin1String("vendorReaders")]);
     return rig;
 }
 

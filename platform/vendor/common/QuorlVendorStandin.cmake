@@ -30,10 +30,10 @@ endfunction()
 
 # quorl_add_scripted_standin(NAME name PLUGIN plugin SOURCES ... [EXPORTS version script] [LIBS ...])
 # A vendor stand-in beside its plug-in, built on the shared stand-in support
-# (the rig's trace, handles and failure switches) with hidden visibility, and <name>_headers,
-# the interface target of its folder's headers. EXPORTS limits the exports to
-# the vendor's entry points and the simulation controls tests reach; without
-# it, the names marked for export are exported.
+# (the rig's trace, handles, failure switches and reader contents) with hidden
+# visibility, and <name>_headers, the interface target of its folder's headers.
+# EXPORTS limits the exports to the vendor's entry points; without it, the
+# names marked for export are exported.
 function(quorl_add_scripted_standin)
   cmake_parse_arguments(S "" "NAME;PLUGIN;EXPORTS" "SOURCES;LIBS" ${ARGN})
   add_library(${S_NAME}_headers INTERFACE)

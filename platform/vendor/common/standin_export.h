@@ -1,5 +1,5 @@
 #pragma once
 
 // Stand-ins build with hidden visibility and export exactly the vendor's names
-// plus their simulation-control functions.
+// plus the few controls a rig file cannot carry.
 #define QUORL_STANDIN_EXPORT extern "C" __attribute__((visibility("default")))

@@ -2,11 +2,11 @@
 
 #include "buffer_copy.h"
 #include "quorl/rig/FailureResult.h"
+#include "reader_content.h"
 #include "standin_export.h"
 #include "standin_trace.h"
 
 #include <algorithm>
-#include <deque>
 #include <mutex>
 #include <string>
 
@@ -18,9 +18,10 @@ constexpr unsigned char kNothingSwiped = 1;
 constexpr unsigned char kBadArgument = 2;
 constexpr size_t kBufferSize = 1024;
 
+// The swipe handed out last, by the compact JSON of its rig entry: each swipe is fetched once.
 struct Stripe {
   std::mutex mutex;
-  std::deque<std::string> swipes;
+  std::string fetched;
 };
 
 Stripe& stripe() {
@@ -55,33 +56,18 @@ QUORL_STANDIN_EXPORT unsigned char getPlainData(char* buffer) {
   if (result == 0 && !buffer)
     result = kBadArgument;
   if (result == 0) {
+    const quorl::standin::ReaderContent reader("lib100");
+    const std::string swipe = reader.identity("swipe");
+    const auto text = reader.child("swipe").text("text");
     std::lock_guard<std::mutex> lock(stripe().mutex);
-    if (stripe().swipes.empty()) {
+    if (!text || swipe == stripe().fetched) {
       result = kNothingSwiped;
     } else {
-      const std::string& text = stripe().swipes.front();
-      quorl::standin::copyText(text, buffer, static_cast<int>(kBufferSize));
-      length = std::min(text.size(), kBufferSize - 1);
-      stripe().swipes.pop_front();
+      quorl::standin::copyText(*text, buffer, static_cast<int>(kBufferSize));
+      length = std::min(text->size(), kBufferSize - 1);
+      stripe().fetched = swipe;
     }
   }
   traceCall("getPlainData() = %d length %zu", result, length);
   return result;
-}
-
-QUORL_STANDIN_EXPORT void Lib100Sim_Reset(void) {
-  std::lock_guard<std::mutex> lock(stripe().mutex);
-  stripe().swipes.clear();
-}
-
-QUORL_STANDIN_EXPORT void Lib100Sim_Swipe(const char* text) {
-  if (!text)
-    return;
-  std::lock_guard<std::mutex> lock(stripe().mutex);
-  stripe().swipes.emplace_back(text);
-}
-
-QUORL_STANDIN_EXPORT int Lib100Sim_Pending(void) {
-  std::lock_guard<std::mutex> lock(stripe().mutex);
-  return static_cast<int>(stripe().swipes.size());
 }

@@ -2,6 +2,14 @@
 
 // Our own declarations of the RF card reader library's entry points.
 // Every entry point returns 0 on success.
+//
+// The stand-in: a forced result comes from the rig's "fail" entry of the
+// function's name; the cards on the reader from the rig's "vendorReaders"
+// object "rf668", each kind a key with its bytes as hex text (a missing key:
+// no card of that kind): "contactCpu" the answer to reset, "contactlessCpu"
+// the activation answer, "m1" the 4-byte card id, "memory" the card memory
+// from address 0. "failedOpenHandle": what a failing RF668_OpenRU writes into
+// the handle (missing: it leaves the handle alone).
 
 #ifdef __cplusplus
 extern "C" {
@@ -23,22 +31,6 @@ int RF668_TypeA_Halt(int reader);
 // Answer to reset of a contact CPU card, at most 255 bytes; protocol gets the card's protocol.
 int RF668_CpuCardColdReset(int reader, unsigned char* protocol, unsigned char* answer, unsigned char* length);
 int RF668_CpuCardPowerOff(int reader);
-
-// Simulation control, reached by tests through dlopen of the same file. A
-// forced result comes from the rig's "fail" entry of the function's name.
-enum RF668SimCard {
-  RF668SimContactCpu = 0,      // bytes: the answer to reset
-  RF668SimContactlessCpu = 1,  // bytes: the activation answer
-  RF668SimM1 = 2,              // bytes: the 4-byte card id
-  RF668SimMemory = 3           // bytes: the card memory from address 0
-};
-
-// Idle reader that opens, no cards.
-void RF668Sim_Reset(void);
-// Lays a card of one kind on the reader; null bytes or a negative length take it away.
-void RF668Sim_SetCard(int kind, const unsigned char* bytes, int length);
-// What a failing RF668_OpenRU writes into the handle (by default it leaves it alone).
-void RF668Sim_SetFailedOpenHandle(int value);
 
 #ifdef __cplusplus
 }

@@ -3,16 +3,17 @@
 #include "buffer_copy.h"
 #include "live_handles.h"
 #include "quorl/rig/FailureResult.h"
+#include "reader_content.h"
 #include "standin_export.h"
 #include "standin_trace.h"
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <optional>
 #include <vector>
 
 using quorl::standin::LiveHandles;
+using quorl::standin::ReaderContent;
 using quorl::standin::traceCall;
 
 namespace {
@@ -22,12 +23,6 @@ constexpr int kBadHandle = 2;
 constexpr int kBadArgument = 3;
 constexpr size_t kMemorySize = 1024;
 
-struct Reader {
-  std::mutex mutex;
-  std::optional<std::vector<unsigned char>> cards[4];
-  std::optional<int> failedOpenHandle;
-};
-
 LiveHandles& handles() {
   static LiveHandles instance("rf668Reader");
   return instance;
@@ -36,23 +31,15 @@ LiveHandles& handles() {
 // The result the rig's "fail" entry forces on `function`, or 0 (success).
 int forcedResult(const char* function) { return quorl::rig::failureResult(function, kNoCard).value_or(0); }
 
-Reader& reader() {
-  static Reader instance;
-  return instance;
-}
-
 // Built when the library loads, as a vendor library's globals are: the state
 // then outlasts a plug-in's exit handler, which is registered after the load.
 [[maybe_unused]] const bool kStateBuiltAtLoad = [] {
   handles();
-  reader();
   return true;
 }();
 
-std::optional<std::vector<unsigned char>> card(RF668SimCard kind) {
-  std::lock_guard<std::mutex> lock(reader().mutex);
-  return reader().cards[kind];
-}
+// The card of one kind on the reader, by its key in the rig's "rf668" object.
+std::optional<std::vector<unsigned char>> card(const char* kind) { return ReaderContent("rf668").bytes(kind); }
 
 // The common head of every call on an open reader: a forced result or a bad handle ends it.
 int precheck(const char* function, int handle) {
@@ -75,10 +62,8 @@ QUORL_STANDIN_EXPORT int RF668_OpenRU(int* handle) {
     result = kBadArgument;
   } else if (result == 0) {
     *handle = handles().open("RF668_OpenRU");
-  } else {
-    std::lock_guard<std::mutex> lock(reader().mutex);
-    if (reader().failedOpenHandle)
-      *handle = *reader().failedOpenHandle;
+  } else if (const auto left = ReaderContent("rf668").number("failedOpenHandle")) {
+    *handle = *left;
   }
   traceCall("RF668_OpenRU() = %d handle %d", result, handle ? *handle : 0);
   return result;
@@ -100,7 +85,7 @@ QUORL_STANDIN_EXPORT int RF668_Reset(int handle) { return simple("RF668_Reset", 
 
 QUORL_STANDIN_EXPORT int RF668_S50DetectCard(int handle) {
   int result = precheck("RF668_S50DetectCard", handle);
-  if (result == 0 && !card(RF668SimM1))
+  if (result == 0 && !card("m1"))
     result = kNoCard;
   traceCall("RF668_S50DetectCard(%d) = %d", handle, result);
   return result;
@@ -108,7 +93,7 @@ QUORL_STANDIN_EXPORT int RF668_S50DetectCard(int handle) {
 
 QUORL_STANDIN_EXPORT int RF668_S50GetCardID(int handle, unsigned char* id) {
   int result = precheck("RF668_S50GetCardID", handle);
-  const auto m1 = card(RF668SimM1);
+  const auto m1 = card("m1");
   if (result == 0 && !m1)
     result = kNoCard;
   if (result == 0 && id) {
@@ -125,7 +110,7 @@ QUORL_STANDIN_EXPORT int RF668_S50Halt(int handle) { return simple("RF668_S50Hal
 
 QUORL_STANDIN_EXPORT int RF668_Sle4428Reset(int handle) {
   int result = precheck("RF668_Sle4428Reset", handle);
-  if (result == 0 && !card(RF668SimMemory))
+  if (result == 0 && !card("memory"))
     result = kNoCard;
   traceCall("RF668_Sle4428Reset(%d) = %d", handle, result);
   return result;
@@ -133,7 +118,7 @@ QUORL_STANDIN_EXPORT int RF668_Sle4428Reset(int handle) {
 
 QUORL_STANDIN_EXPORT int RF668_Sle4428Read(int handle, int address, int count, unsigned char* data) {
   int result = precheck("RF668_Sle4428Read", handle);
-  const auto memory = card(RF668SimMemory);
+  const auto memory = card("memory");
   if (result == 0 && !memory)
     result = kNoCard;
   if (result == 0 && (!data || address < 0 || count < 0 || static_cast<size_t>(address) + count > kMemorySize))
@@ -149,7 +134,7 @@ QUORL_STANDIN_EXPORT int RF668_Sle4428Read(int handle, int address, int count, u
 
 QUORL_STANDIN_EXPORT int RF668_TypeA_Activate(int handle, unsigned char* answer, int* length) {
   int result = precheck("RF668_TypeA_Activate", handle);
-  const auto cpu = card(RF668SimContactlessCpu);
+  const auto cpu = card("contactlessCpu");
   if (result == 0 && !cpu)
     result = kNoCard;
   if (result == 0 && (!answer || !length))
@@ -169,7 +154,7 @@ QUORL_STANDIN_EXPORT int RF668_TypeA_Halt(int handle) { return simple("RF668_Typ
 QUORL_STANDIN_EXPORT int RF668_CpuCardColdReset(int handle, unsigned char* protocol, unsigned char* answer,
                                                 unsigned char* length) {
   int result = precheck("RF668_CpuCardColdReset", handle);
-  const auto cpu = card(RF668SimContactCpu);
+  const auto cpu = card("contactCpu");
   if (result == 0 && !cpu)
     result = kNoCard;
   if (result == 0 && (!answer || !length))
@@ -184,25 +169,3 @@ QUORL_STANDIN_EXPORT int RF668_CpuCardColdReset(int handle, unsigned char* proto
 }
 
 QUORL_STANDIN_EXPORT int RF668_CpuCardPowerOff(int handle) { return simple("RF668_CpuCardPowerOff", handle); }
-
-QUORL_STANDIN_EXPORT void RF668Sim_Reset(void) {
-  std::lock_guard<std::mutex> lock(reader().mutex);
-  for (auto& card : reader().cards)
-    card.reset();
-  reader().failedOpenHandle.reset();
-}
-
-QUORL_STANDIN_EXPORT void RF668Sim_SetCard(int kind, const unsigned char* bytes, int length) {
-  if (kind < RF668SimContactCpu || kind > RF668SimMemory)
-    return;
-  std::lock_guard<std::mutex> lock(reader().mutex);
-  if (!bytes || length < 0)
-    reader().cards[kind].reset();
-  else
-    reader().cards[kind] = std::vector<unsigned char>(bytes, bytes + length);
-}
-
-QUORL_STANDIN_EXPORT void RF668Sim_SetFailedOpenHandle(int value) {
-  std::lock_guard<std::mutex> lock(reader().mutex);
-  reader().failedOpenHandle = value;
-}

@@ -3,6 +3,14 @@
 // Resident ID card reader interface. Every call returns a status code:
 // 0x90 success, 0x9F a card was found; anything else is a failure.
 // Ports 1-16 are serial ports, 1001-1016 USB ports.
+//
+// The stand-in: a step's status is forced by the rig's "fail" entry of its
+// name; what lies on the reader comes from the rig's "vendorReaders" object
+// "sdtapi": "ports" maps each port with a reader ("1001") to the status its
+// SAM answers (144 for 0x90); missing: one reader on port 1001 whose SAM
+// answers 0x90, as at load. "card" is the card lying on the reader, with its
+// "text", "photo" and "finger" bytes as hex text (missing ones empty; longer
+// than the buffers: cut); missing or null: no card.
 
 #define SDTAPI_EXPORT __attribute__((visibility("default")))
 

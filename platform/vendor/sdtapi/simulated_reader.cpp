@@ -4,8 +4,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "quorl/rig/FailureResult.h"
+#include "reader_content.h"
 #include "sdtapi.h"
 #include "standin_trace.h"
 
@@ -23,6 +27,26 @@ std::string hex(int status) {
   return text;
 }
 
+using quorl::standin::ReaderContent;
+
+// The SAM status of the reader on `port`; none when no reader sits there.
+std::optional<int> samStatusOn(int port) {
+  const ReaderContent reader("sdtapi");
+  if (!reader.has("ports"))
+    return port == kIdleReaderPort ? std::optional<int>(sdtapi::kStatusOk) : std::nullopt;
+  return reader.child("ports").number(std::to_string(port));
+}
+
+bool cardPresent() { return ReaderContent("sdtapi").has("card"); }
+
+std::vector<uint8_t> cardBytes(const ReaderContent& card, const char* key, size_t size) {
+  std::vector<uint8_t> data = card.bytes(key).value_or(std::vector<uint8_t>());
+  if (data.size() > size) {
+    data.resize(size);
+  }
+  return data;
+}
+
 void copyOut(const std::vector<uint8_t>& data, unsigned char* buffer, unsigned int* length) {
   if (buffer) {
     std::copy(data.begin(), data.end(), buffer);
@@ -30,13 +54,6 @@ void copyOut(const std::vector<uint8_t>& data, unsigned char* buffer, unsigned i
   if (length) {
     *length = static_cast<unsigned int>(data.size());
   }
-}
-
-std::vector<uint8_t> cut(std::vector<uint8_t> data, size_t size) {
-  if (data.size() > size) {
-    data.resize(size);
-  }
-  return data;
 }
 
 }  // namespace
@@ -57,7 +74,7 @@ namespace {
 
 }  // namespace
 
-SimulatedReader::SimulatedReader() { m_samStatusByPort[kIdleReaderPort] = sdtapi::kStatusOk; }
+SimulatedReader::SimulatedReader() = default;
 
 SimulatedReader::~SimulatedReader() {
   for (int port : m_openPorts) {
@@ -79,7 +96,6 @@ bool SimulatedReader::isOpen(const std::string& step, int port) {
   if (m_openPorts.count(port)) {
     return true;
   }
-  ++m_closedPortCalls;
   quorl::standin::traceError("port not open", "%s port %d", step.c_str(), port);
   return false;
 }
@@ -88,8 +104,6 @@ int SimulatedReader::answer(const std::string& step, const std::string& argument
   if (const auto forced = quorl::rig::failureResult(step.c_str(), kPortFailure)) {
     status = *forced;
   }
-  const std::string line = step + "(" + arguments + ")=" + hex(status);
-  m_log += line + '\n';
   quorl::standin::traceCall("%s(%s) = %s", step.c_str(), arguments.c_str(), hex(status).c_str());
   return status;
 }
@@ -99,7 +113,7 @@ int SimulatedReader::openPort(int port) {
   const std::string step = "SDT_OpenPort";
   passHold(step, lock);
   // A port opens once: a second open before the close fails, as on an exclusive device.
-  const bool opens = m_samStatusByPort.count(port) && !m_openPorts.count(port);
+  const bool opens = samStatusOn(port) && !m_openPorts.count(port);
   const int status = answer(step, std::to_string(port), opens ? sdtapi::kStatusOk : kPortFailure);
   if (opens && status == sdtapi::kStatusOk) {
     m_openPorts.insert(port);
@@ -121,7 +135,7 @@ int SimulatedReader::samStatus(int port) {
   std::unique_lock<std::mutex> lock(m_mutex);
   const std::string step = "SDT_GetSAMStatus";
   passHold(step, lock);
-  const int status = isOpen(step, port) ? m_samStatusByPort[port] : kPortFailure;
+  const int status = isOpen(step, port) ? samStatusOn(port).value_or(kPortFailure) : kPortFailure;
   return answer(step, std::to_string(port), status);
 }
 
@@ -131,7 +145,7 @@ int SimulatedReader::findCard(int port) {
   passHold(step, lock);
   int status = kPortFailure;
   if (isOpen(step, port)) {
-    status = m_cardPresent ? sdtapi::kStatusCardFound : kFindFailure;
+    status = cardPresent() ? sdtapi::kStatusCardFound : kFindFailure;
   }
   return answer(step, std::to_string(port), status);
 }
@@ -142,7 +156,7 @@ int SimulatedReader::selectCard(int port) {
   passHold(step, lock);
   int status = kPortFailure;
   if (isOpen(step, port)) {
-    status = m_cardPresent ? sdtapi::kStatusOk : kSelectFailure;
+    status = cardPresent() ? sdtapi::kStatusOk : kSelectFailure;
   }
   return answer(step, std::to_string(port), status);
 }
@@ -152,54 +166,19 @@ int SimulatedReader::readCard(int port, unsigned char* text, unsigned int* textL
   std::unique_lock<std::mutex> lock(m_mutex);
   const std::string step = "SDT_ReadBaseFPMsg";
   passHold(step, lock);
+  const ReaderContent reader("sdtapi");
+  const ReaderContent card = reader.child("card");
   int status = kPortFailure;
   if (isOpen(step, port)) {
-    status = m_cardPresent ? sdtapi::kStatusOk : kReadFailure;
+    status = reader.has("card") ? sdtapi::kStatusOk : kReadFailure;
   }
   status = answer(step, std::to_string(port), status);
   if (status == sdtapi::kStatusOk) {
-    copyOut(m_text, text, textLength);
-    copyOut(m_photo, photo, photoLength);
-    copyOut(m_finger, finger, fingerLength);
+    copyOut(cardBytes(card, "text", sdtapi::kTextSize), text, textLength);
+    copyOut(cardBytes(card, "photo", sdtapi::kPhotoSize), photo, photoLength);
+    copyOut(cardBytes(card, "finger", sdtapi::kFingerSize), finger, fingerLength);
   }
   return status;
-}
-
-void SimulatedReader::clear() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_samStatusByPort.clear();
-  m_openPorts.clear();
-  m_cardPresent = false;
-  m_text.clear();
-  m_photo.clear();
-  m_finger.clear();
-  m_heldStep.clear();
-  m_holdChanged.notify_all();
-  m_log.clear();
-  m_closedPortCalls = 0;
-}
-
-void SimulatedReader::addPort(int port, int samStatus) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_samStatusByPort[port] = samStatus;
-}
-
-void SimulatedReader::removePort(int port) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_samStatusByPort.erase(port);
-}
-
-void SimulatedReader::putCard(std::vector<uint8_t> text, std::vector<uint8_t> photo, std::vector<uint8_t> finger) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_cardPresent = true;
-  m_text = cut(std::move(text), sdtapi::kTextSize);
-  m_photo = cut(std::move(photo), sdtapi::kPhotoSize);
-  m_finger = cut(std::move(finger), sdtapi::kFingerSize);
-}
-
-void SimulatedReader::takeCard() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_cardPresent = false;
 }
 
 void SimulatedReader::holdStep(const std::string& step) {
@@ -216,19 +195,4 @@ void SimulatedReader::releaseStep() {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_heldStep.clear();
   m_holdChanged.notify_all();
-}
-
-std::string SimulatedReader::callLog() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return m_log;
-}
-
-int SimulatedReader::closedPortCalls() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return m_closedPortCalls;
-}
-
-int SimulatedReader::openPortCount() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return static_cast<int>(m_openPorts.size());
 }

@@ -1,14 +1,12 @@
 #pragma once
 
 #include <condition_variable>
-#include <cstdint>
-#include <map>
 #include <mutex>
 #include <set>
 #include <string>
-#include <vector>
 
-// The one simulated ID card reader behind the stand-in's entry points.
+// The one simulated ID card reader behind the stand-in's entry points: the
+// ports it opened and a held step; what lies on it comes from the rig.
 class SimulatedReader {
  public:
   static SimulatedReader& instance();
@@ -22,17 +20,9 @@ class SimulatedReader {
   int readCard(int port, unsigned char* text, unsigned int* textLength, unsigned char* photo, unsigned int* photoLength,
                unsigned char* finger, unsigned int* fingerLength);
 
-  void clear();
-  void addPort(int port, int samStatus);
-  void removePort(int port);
-  void putCard(std::vector<uint8_t> text, std::vector<uint8_t> photo, std::vector<uint8_t> finger);
-  void takeCard();
   void holdStep(const std::string& step);
   bool waitHeld(int timeoutMs);
   void releaseStep();
-  std::string callLog();
-  int closedPortCalls();
-  int openPortCount();
 
  private:
   SimulatedReader();
@@ -44,14 +34,7 @@ class SimulatedReader {
 
   std::mutex m_mutex;
   std::condition_variable m_holdChanged;
-  std::map<int, int> m_samStatusByPort;
   std::set<int> m_openPorts;
-  bool m_cardPresent = false;
-  std::vector<uint8_t> m_text;
-  std::vector<uint8_t> m_photo;
-  std::vector<uint8_t> m_finger;
   std::string m_heldStep;
   bool m_callHeld = false;
-  std::string m_log;
-  int m_closedPortCalls = 0;
 };

@@ -1,6 +1,34 @@
 // The multi-function card reader SDK (libSSSE32.so) as the card reader
 // plug-in calls it. Every entry point but ICC_Reader_Open takes the reader
 // handle first; buffers belong to the caller and have the sizes noted.
+//
+// The stand-in: a forced result comes from the rig's "fail" entry of the
+// function's name (outputs untouched); what lies on the reader from the rig's
+// "vendorReaders" object "ssse32", whose values are texts or numbers (flags
+// 1/0, hex as text):
+// Reader:    "reader.present" (default 1; ICC_Reader_Open fails when 0)
+// Contact:   "contact.present", "contact.answer" hex, "contact.cpuId" hex
+//            (as HD_GetCPUCardId writes it, status byte first),
+//            "contact.bankNumber", "contact.track"
+// Type A:    "typeA.present", "typeA.uid" hex, "typeA.answer" hex, "typeA.cpuId" hex,
+//            "typeA.bankNumber", "typeA.track", "typeA.txDetail"
+// M1:        "m1.present", "m1.uid" hex
+// Social:    "social.present", "social.number" hex, "social.idNumber" hex,
+//            "social.name", "social.sex", "social.birth" hex
+// Magnetic:  "mag.present", "mag.number", "mag.track1", "mag.track2", "mag.track3"
+// ShenZhenTong: "szt.present", "szt.number", "szt.balance",
+//            "szt.records" "amount,terminal hex,date hex;..." (index order)
+// ID card:   "id.present", "id.result" (result of a read, default 0),
+//            "id.name", "id.sex", "id.nation", "id.birth", "id.address", "id.number",
+//            "id.office", "id.validFrom", "id.validTo", "id.spare",
+//            "id.photo" pixel colours "r,g,b;r,g,b;..." repeated over the
+//            102x126 photo (empty: no photo file is written)
+// Any entry point: "delay.<name>" makes a call of it take that many ms.
+// A missing key keeps its default: no card, the reader present, and the
+// answers, ids and photo colours of ssse32_state.cpp. An unknown key or a value that
+// does not parse is an error line in the trace ("reader setting ignored"), a
+// call that begins while another is inside the library one too ("concurrent
+// call").
 #pragma once
 
 #ifdef __cplusplus

@@ -1,8 +1,5 @@
 #include "ssse32_state.h"
 
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -10,6 +7,7 @@
 #include <sstream>
 #include <thread>
 
+#include "hex_text.h"
 #include "quorl/rig/FailureResult.h"
 #include "standin_trace.h"
 
@@ -50,25 +48,6 @@ const std::map<std::string, std::string> kDefaults = {
     {"typeA.uid", "A1B2C3D4"}, {"typeA.answer", "3B8C8001"},         {"typeA.cpuId", "0056EF78"},
     {"m1.uid", "11223344"},    {"id.photo", "246,246,246;120,80,60"}};
 
-std::optional<Bytes> parseHex(const std::string& text) {
-  Bytes out;
-  std::string digits;
-  for (char c : text)
-    if (!std::isspace(static_cast<unsigned char>(c)))
-      digits += c;
-  if (digits.size() % 2 != 0)
-    return std::nullopt;
-  for (size_t i = 0; i < digits.size(); i += 2) {
-    char* end = nullptr;
-    const std::string pair = digits.substr(i, 2);
-    const long value = std::strtol(pair.c_str(), &end, 16);
-    if (*end != '\0')
-      return std::nullopt;
-    out.push_back(static_cast<unsigned char>(value));
-  }
-  return out;
-}
-
 std::optional<int> parseInt(const std::string& text) {
   if (text.empty())
     return std::nullopt;
@@ -92,8 +71,8 @@ std::optional<std::vector<SztRecord>> parseRecords(const std::string& text) {
     if (fields.size() != 3)
       return std::nullopt;
     const auto amount = parseInt(fields[0]);
-    const auto terminal = parseHex(fields[1]);
-    const auto date = parseHex(fields[2]);
+    const auto terminal = quorl::standin::parseHex(fields[1]);
+    const auto date = quorl::standin::parseHex(fields[2]);
     if (!amount || !terminal || !date)
       return std::nullopt;
     records.push_back({*amount, *terminal, *date});
@@ -119,14 +98,36 @@ std::optional<std::vector<Bytes>> parsePattern(const std::string& text) {
   return pattern;
 }
 
-long threadId() { return static_cast<long>(::syscall(SYS_gettid)); }
-
 }  // namespace
+
+void Script::load(const quorl::standin::ReaderContent& reader) {
+  static const std::string kDelayPrefix = "delay.";
+  m_values.clear();
+  m_delaysMs.clear();
+  for (const std::string& key : reader.keys()) {
+    bool valid = false;
+    if (key.rfind(kDelayPrefix, 0) == 0) {
+      const auto delay = reader.number(key);
+      valid = delay.has_value();
+      if (valid)
+        m_delaysMs[key.substr(kDelayPrefix.size())] = *delay;
+    } else if (const auto value = reader.text(key)) {
+      valid = set(key, *value);
+    }
+    if (!valid)
+      quorl::standin::traceError("reader setting ignored", "ssse32 \"%s\"", key.c_str());
+  }
+}
+
+int Script::delayMs(const std::string& entryPoint) const {
+  const auto it = m_delaysMs.find(entryPoint);
+  return it == m_delaysMs.end() ? 0 : it->second;
+}
 
 bool Script::set(const std::string& key, const std::string& value) {
   bool valid = kTextKeys.count(key) > 0;
   if (kHexKeys.count(key))
-    valid = parseHex(value).has_value();
+    valid = quorl::standin::parseHex(value).has_value();
   else if (kNumberKeys.count(key))
     valid = parseInt(value).has_value();
   else if (key == "szt.records")
@@ -147,7 +148,7 @@ std::string Script::text(const std::string& key) const {
 
 bool Script::flag(const std::string& key) const { return number(key) != 0; }
 
-Bytes Script::bytes(const std::string& key) const { return parseHex(text(key)).value_or(Bytes()); }
+Bytes Script::bytes(const std::string& key) const { return quorl::standin::parseHex(text(key)).value_or(Bytes()); }
 
 int Script::number(const std::string& key, int fallback) const { return parseInt(text(key)).value_or(fallback); }
 
@@ -183,15 +184,16 @@ Call::Call(const char* name, std::optional<int> handle, const std::string& argum
   {
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (overlapping)
-      ++s.concurrentCalls;
-    const std::string line = std::string(name) + "(" + arguments + ")@" + std::to_string(threadId());
-    s.log.push_back(line);
-    ++s.counts[name];
-    ++s.total;
     quorl::standin::traceCall("%s(%s)", name, arguments.c_str());
+    // The library is not thread-safe: its callers must take turns.
+    if (overlapping)
+      quorl::standin::traceError("concurrent call", "%s while another call is inside", name);
+    quorl::standin::ReaderContent reader("ssse32");
+    if (!s.loaded || s.loaded->rigVersion() != reader.rigVersion()) {
+      s.script.load(reader);
+      s.loaded = std::move(reader);
+    }
     if (handle && !s.handles.isLive(*handle, name)) {
-      ++s.closedHandleCalls;
       m_proceed = false;
       m_result = -1;
       return;
@@ -200,8 +202,7 @@ Call::Call(const char* name, std::optional<int> handle, const std::string& argum
       m_proceed = false;
       m_result = *forced;
     }
-    const auto delay = s.delaysMs.find(name);
-    delayMs = delay == s.delaysMs.end() ? 0 : delay->second;
+    delayMs = s.script.delayMs(name);
   }
   if (delayMs > 0)
     std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));

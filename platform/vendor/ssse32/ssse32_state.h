@@ -1,5 +1,5 @@
-// The simulated reader behind the SSSE32 entry points: the test's script,
-// the open handles, and the record of every call.
+// The simulated reader behind the SSSE32 entry points: what the rig lays on
+// it and the open handles.
 #pragma once
 
 #include <map>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "live_handles.h"
+#include "reader_content.h"
 
 namespace ssse32 {
 
@@ -20,11 +21,13 @@ struct SztRecord {
   Bytes date;
 };
 
-// Scripted values, read by the entry points under the state's lock.
+// What lies on the reader (the rig's "ssse32" object, keys in ssse32.h), read
+// by the entry points under the state's lock.
 class Script {
  public:
-  void clear() { m_values.clear(); }
-  bool set(const std::string& key, const std::string& value);
+  // Takes the settings of `reader`; an unknown key or a value that does not
+  // parse is a trace error and counts as missing.
+  void load(const quorl::standin::ReaderContent& reader);
 
   bool flag(const std::string& key) const;
   std::string text(const std::string& key) const;
@@ -33,28 +36,29 @@ class Script {
   std::vector<SztRecord> sztRecords() const;
   // Blue, green, red triples of the photo pattern.
   std::vector<Bytes> photoPattern() const;
+  // How long a call of the entry point takes ("delay.<name>"), in ms.
+  int delayMs(const std::string& entryPoint) const;
 
  private:
+  bool set(const std::string& key, const std::string& value);
+
   std::map<std::string, std::string> m_values;
+  std::map<std::string, int> m_delaysMs;  // by entry point
 };
 
 struct State {
   std::mutex mutex;
   Script script;
+  // The content the script was loaded from; a new rig loads it again.
+  std::optional<quorl::standin::ReaderContent> loaded;
   quorl::standin::LiveHandles handles{"ssse32Reader"};
-  std::map<std::string, int> delaysMs;  // by entry point
-  std::vector<std::string> log;
-  std::map<std::string, int> counts;
-  int total = 0;
-  int closedHandleCalls = 0;
-  int concurrentCalls = 0;
 };
 
 State& state();
 
-// One entry-point call: logs it, counts overlaps with other calls, checks
-// the handle and applies the rig's forced result or a delay. Lives for the
-// whole call.
+// One entry-point call: traces it (and an overlap with another call as an
+// error), takes what the rig lays on the reader, checks the handle and
+// applies the rig's forced result or a delay. Lives for the whole call.
 class Call {
  public:
   Call(const char* name, std::optional<int> handle, const std::string& arguments);

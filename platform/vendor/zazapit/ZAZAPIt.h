@@ -2,6 +2,14 @@
 
 // Our own declarations of the fingerprint module library's entry points.
 // Every entry point returns 0 on success. The device address is always -1.
+//
+// The stand-in: a forced result comes from the rig's "fail" entry of the
+// function's name; the module and the finger from the rig's "vendorReaders"
+// object "zazapit": "deviceType" the module that answers (0 or 2 USB, 1
+// serial, -1 none; missing: 0), "baudCode" the serial module's baud code
+// (missing: 0), "finger" the image of the finger on the sensor as hex text
+// (missing: no finger). The module's image, character buffers and pages start
+// empty at each open.
 
 #ifdef __cplusplus
 extern "C" {
@@ -37,16 +45,6 @@ int ZAZLoadChar(int handle, int address, int bufferNumber, int page);
 // Compares buffers 1 and 2: the score is the share of equal bytes in percent,
 // 0 when either buffer is empty.
 int ZAZMatch(int handle, int address, int* score);
-
-// Simulation control, reached by tests through dlopen of the same file. A
-// forced result comes from the rig's "fail" entry of the function's name.
-
-// A USB module of device type 0, no finger, empty buffers and pages.
-void ZAZSim_Reset(void);
-// The module that answers: device type 0 or 2, or 1 with a baud code; -1 for none.
-void ZAZSim_SetModule(int deviceType, int baudCode);
-// Lays a finger with that image on the sensor; null takes it away.
-void ZAZSim_SetFinger(const unsigned char* image, int length);
 
 #ifdef __cplusplus
 }

@@ -4,6 +4,7 @@
 #include "buffer_copy.h"
 #include "live_handles.h"
 #include "quorl/rig/FailureResult.h"
+#include "reader_content.h"
 #include "standin_export.h"
 #include "standin_trace.h"
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 using quorl::standin::LiveHandles;
+using quorl::standin::ReaderContent;
 using quorl::standin::traceCall;
 
 namespace {
@@ -23,12 +25,9 @@ using Bytes = std::vector<unsigned char>;
 constexpr int kSerial = 1;
 constexpr int kPageCount = 256;
 
+// What the module holds between calls; it starts empty at each open.
 struct Module {
   std::mutex mutex;
-  int deviceType = 0;
-  int baudCode = 0;
-  Bytes finger;
-  bool fingerPresent = false;
   Bytes image;
   bool imageTaken = false;
   Bytes characters[3];
@@ -83,10 +82,17 @@ QUORL_STANDIN_EXPORT int ZAZOpenDeviceEx(int* handle, int deviceType, int port, 
   if (!handle)
     result = ZAZ_BAD_ARGUMENT;
   if (result == 0) {
-    bool answers;
-    {
+    const ReaderContent reader("zazapit");
+    const bool answers = reader.number("deviceType").value_or(0) == deviceType &&
+                         (deviceType != kSerial || reader.number("baudCode").value_or(0) == baudCode);
+    if (answers) {
       std::lock_guard<std::mutex> lock(module().mutex);
-      answers = module().deviceType == deviceType && (deviceType != kSerial || module().baudCode == baudCode);
+      Module& state = module();
+      state.image.clear();
+      state.imageTaken = false;
+      for (auto& buffer : state.characters)
+        buffer.clear();
+      state.pages.clear();
     }
     if (answers || deviceType == kSerial)
       *handle = handles().open("ZAZOpenDeviceEx");
@@ -109,9 +115,10 @@ QUORL_STANDIN_EXPORT int ZAZCloseDeviceEx(int handle) {
 QUORL_STANDIN_EXPORT int ZAZGetImage(int handle, int address) {
   int result = precheck("ZAZGetImage", handle, address);
   if (result == 0) {
+    const auto finger = ReaderContent("zazapit").bytes("finger");
     std::lock_guard<std::mutex> lock(module().mutex);
-    if (module().fingerPresent) {
-      module().image = module().finger;
+    if (finger) {
+      module().image = *finger;
       module().imageTaken = true;
     } else {
       result = ZAZ_NO_FINGER;
@@ -211,33 +218,4 @@ QUORL_STANDIN_EXPORT int ZAZMatch(int handle, int address, int* score) {
   }
   traceCall("ZAZMatch(%d, %d) = %d score %d", handle, address, result, result == 0 ? *score : 0);
   return result;
-}
-
-QUORL_STANDIN_EXPORT void ZAZSim_Reset(void) {
-  std::lock_guard<std::mutex> lock(module().mutex);
-  Module& state = module();
-  state.deviceType = 0;
-  state.baudCode = 0;
-  state.finger.clear();
-  state.fingerPresent = false;
-  state.image.clear();
-  state.imageTaken = false;
-  for (auto& buffer : state.characters)
-    buffer.clear();
-  state.pages.clear();
-}
-
-QUORL_STANDIN_EXPORT void ZAZSim_SetModule(int deviceType, int baudCode) {
-  std::lock_guard<std::mutex> lock(module().mutex);
-  module().deviceType = deviceType;
-  module().baudCode = baudCode;
-}
-
-QUORL_STANDIN_EXPORT void ZAZSim_SetFinger(const unsigned char* image, int length) {
-  std::lock_guard<std::mutex> lock(module().mutex);
-  module().fingerPresent = image && length >= 0;
-  if (module().fingerPresent)
-    module().finger.assign(image, image + length);
-  else
-    module().finger.clear();
 }

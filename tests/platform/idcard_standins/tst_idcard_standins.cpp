@@ -1,8 +1,10 @@
 // The ID card reader, photo decoder and sound output stand-ins as their tests
-// script them: the idle reader at load, port bookkeeping and its trace, scripted
-// and held steps, decoding either path form, and what counts as a sound.
+// script them: the idle reader at load, port bookkeeping in the trace, readers
+// and results from the rig, held steps, decoding either path form, and what
+// counts as a sound.
 #include <QDir>
 #include <QFile>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cstdio>
@@ -12,8 +14,9 @@
 #include "plugin_library.h"
 #include "sdtapi_sim.h"
 #include "test_rig.h"
+#include "vendor_trace.h"
 #include "winmm_sim.h"
-#include "wltrs_sim.h"
+#include "wltrs.h"
 
 using quorl::test::PluginLibrary;
 
@@ -22,6 +25,9 @@ namespace {
 QString idcardFile(const char* name) {
   return quorl::test::pluginFolder(QStringLiteral("idcard_quorl")) + QLatin1Char('/') + QLatin1String(name);
 }
+
+// The reader with readers on these ports, each with its SAM status, and no card.
+QJsonObject readerWithPorts(const QJsonObject& samByPort) { return QJsonObject{{QStringLiteral("ports"), samByPort}}; }
 
 QByteArray readAll(const QString& path) {
   QFile file(path);
@@ -37,6 +43,7 @@ class IdcardStandinsTest : public QObject {
   void initTestCase();
   void readerIsIdleAtLoad();
   void callsOnClosedPortsAreCountedAndTraced();
+  void cardComesFromTheRig();
   void scriptedResultsCountDown();
   void malformedFailEntryKeepsTheRig_data();
   void malformedFailEntryKeepsTheRig();
@@ -82,40 +89,67 @@ void IdcardStandinsTest::readerIsIdleAtLoad() {
 }
 
 void IdcardStandinsTest::callsOnClosedPortsAreCountedAndTraced() {
-  entry<decltype(::sdtSimClear)>(m_reader, "sdtSimClear")();
-  entry<decltype(::sdtSimAddPort)>(m_reader, "sdtSimAddPort")(3, 0x90);
+  quorl::test::TestRig rig;
+  rig.setVendorReader(QStringLiteral("sdtapi"), readerWithPorts({{"3", 0x90}}));
+  const quorl::test::VendorTrace trace;
+  trace.clear();
   const auto open = entry<decltype(::SDT_OpenPort)>(m_reader, "SDT_OpenPort");
   const auto close = entry<decltype(::SDT_ClosePort)>(m_reader, "SDT_ClosePort");
   const auto select = entry<decltype(::SDT_SelectIDCard)>(m_reader, "SDT_SelectIDCard");
-  const auto closedCalls = entry<decltype(::sdtSimClosedPortCalls)>(m_reader, "sdtSimClosedPortCalls");
-  const auto openCount = entry<decltype(::sdtSimOpenPortCount)>(m_reader, "sdtSimOpenPortCount");
   unsigned char manage[8] = {};
   QCOMPARE(open(3), 0x90);
-  QCOMPARE(openCount(), 1);
   QCOMPARE(close(3), 0x90);
   QCOMPARE(close(3), 0x01);
   QCOMPARE(select(3, manage, 0), 0x01);
-  QCOMPARE(closedCalls(), 2);
-  QCOMPARE(openCount(), 0);
 
-  const QByteArray calls =
-      "SDT_OpenPort(3)=0x90\nSDT_ClosePort(3)=0x90\nSDT_ClosePort(3)=0x01\nSDT_SelectIDCard(3)=0x01\n";
-  const auto callLog = entry<decltype(::sdtSimCallLog)>(m_reader, "sdtSimCallLog");
-  char log[256] = {};
-  QCOMPARE(callLog(log, sizeof log), calls.size());
-  QCOMPARE(QByteArray(log), calls);
-  QCOMPARE(callLog(log, 20), calls.size());
-  QCOMPARE(QByteArray(log), calls.left(19));  // cut to the buffer
-  const QByteArray trace = readAll(m_scratch.filePath(QStringLiteral("trace.txt")));
-  QVERIFY(trace.contains(" SDT_OpenPort(3) = 0x90\n"));
-  QVERIFY(trace.contains(" ERROR port not open: SDT_ClosePort port 3\n"));
-  QVERIFY(trace.contains(" ERROR port not open: SDT_SelectIDCard port 3\n"));
+  QCOMPARE(trace.calls(), QStringList({"SDT_OpenPort(3) = 0x90", "SDT_ClosePort(3) = 0x90", "SDT_ClosePort(3) = 0x01",
+                                       "SDT_SelectIDCard(3) = 0x01"}));
+  QCOMPARE(trace.errors(),
+           QStringList({"ERROR port not open: SDT_ClosePort port 3", "ERROR port not open: SDT_SelectIDCard port 3"}));
+}
+
+void IdcardStandinsTest::cardComesFromTheRig() {
+  const auto open = entry<decltype(::SDT_OpenPort)>(m_reader, "SDT_OpenPort");
+  const auto close = entry<decltype(::SDT_ClosePort)>(m_reader, "SDT_ClosePort");
+  const auto find = entry<decltype(::SDT_StartFindIDCard)>(m_reader, "SDT_StartFindIDCard");
+  const auto read = entry<decltype(::SDT_ReadBaseFPMsg)>(m_reader, "SDT_ReadBaseFPMsg");
+  const QByteArray text(300, 't');  // longer than the reader's text buffer
+  const QJsonObject card{{"text", QString::fromLatin1(text.toHex())}, {"photo", "01 02"}};
+  quorl::test::TestRig rig;
+  QJsonObject reader = readerWithPorts({{"1002", 0x90}});
+  reader.insert(QStringLiteral("card"), card);
+  rig.setVendorReader(QStringLiteral("sdtapi"), reader);
+  unsigned char manage[8] = {};
+  QByteArray textRead(sdtapi::kTextSize, '\0');
+  QByteArray photoRead(sdtapi::kPhotoSize, '\0');
+  QByteArray fingerRead(sdtapi::kFingerSize, '\0');
+  unsigned textLength = 0;
+  unsigned photoLength = 0;
+  unsigned fingerLength = 99;
+  const auto readCard = [&] {
+    return read(1002, reinterpret_cast<unsigned char*>(textRead.data()), &textLength,
+                reinterpret_cast<unsigned char*>(photoRead.data()), &photoLength,
+                reinterpret_cast<unsigned char*>(fingerRead.data()), &fingerLength, 0);
+  };
+  QCOMPARE(open(1002), 0x90);
+  QCOMPARE(find(1002, manage, 0), 0x9F);
+  QCOMPARE(readCard(), 0x90);
+  QCOMPARE(textLength, sdtapi::kTextSize);
+  QCOMPARE(textRead, text.left(sdtapi::kTextSize));
+  QCOMPARE(photoLength, 2u);
+  QCOMPARE(photoRead.left(2), QByteArray("\x01\x02"));
+  QCOMPARE(fingerLength, 0u);
+
+  reader.insert(QStringLiteral("card"), QJsonValue::Null);
+  rig.setVendorReader(QStringLiteral("sdtapi"), reader);
+  QCOMPARE(find(1002, manage, 0), 0x80);
+  QCOMPARE(readCard(), 0x41);
+  QCOMPARE(close(1002), 0x90);
 }
 
 void IdcardStandinsTest::scriptedResultsCountDown() {
-  entry<decltype(::sdtSimClear)>(m_reader, "sdtSimClear")();
-  entry<decltype(::sdtSimAddPort)>(m_reader, "sdtSimAddPort")(1002, 0x90);
   quorl::test::TestRig rig;
+  rig.setVendorReader(QStringLiteral("sdtapi"), readerWithPorts({{"1002", 0x90}}));
   const auto open = entry<decltype(::SDT_OpenPort)>(m_reader, "SDT_OpenPort");
   const auto close = entry<decltype(::SDT_ClosePort)>(m_reader, "SDT_ClosePort");
   const auto sam = entry<decltype(::SDT_GetSAMStatus)>(m_reader, "SDT_GetSAMStatus");
@@ -123,11 +157,11 @@ void IdcardStandinsTest::scriptedResultsCountDown() {
   QCOMPARE(open(1002), 0x02);
   QCOMPARE(open(1002), 0x02);
   QCOMPARE(open(1002), 0x90);
-  rig.clear();
+  rig.clearFailures();
   rig.fail("SDT_GetSAMStatus", 0x60);
   QCOMPARE(sam(1002, 0), 0x60);
   QCOMPARE(sam(1002, 0), 0x60);
-  rig.clear();
+  rig.clearFailures();
   QCOMPARE(sam(1002, 0), 0x90);
   QCOMPARE(close(1002), 0x90);
 }
@@ -145,8 +179,6 @@ void IdcardStandinsTest::malformedFailEntryKeepsTheRig_data() {
 void IdcardStandinsTest::malformedFailEntryKeepsTheRig() {
   QFETCH(QByteArray, failure);
   QFETCH(QString, error);
-  entry<decltype(::sdtSimClear)>(m_reader, "sdtSimClear")();
-  entry<decltype(::sdtSimAddPort)>(m_reader, "sdtSimAddPort")(1002, 0x90);
   const auto open = entry<decltype(::SDT_OpenPort)>(m_reader, "SDT_OpenPort");
   const auto close = entry<decltype(::SDT_ClosePort)>(m_reader, "SDT_ClosePort");
   const auto sam = entry<decltype(::SDT_GetSAMStatus)>(m_reader, "SDT_GetSAMStatus");
@@ -154,7 +186,7 @@ void IdcardStandinsTest::malformedFailEntryKeepsTheRig() {
   const auto writeRig = [&path](const QByteArray& failures) {
     QFile file(path + ".new");
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(R"({"fail": {)" + failures + "}}");
+    file.write(R"({"vendorReaders": {"sdtapi": {"ports": {"1002": 144}}}, "fail": {)" + failures + "}}");
     file.close();
     QVERIFY(std::rename(QFile::encodeName(file.fileName()), QFile::encodeName(path)) == 0);
   };
@@ -176,7 +208,8 @@ void IdcardStandinsTest::malformedFailEntryKeepsTheRig() {
 }
 
 void IdcardStandinsTest::heldStepWaitsForRelease() {
-  entry<decltype(::sdtSimClear)>(m_reader, "sdtSimClear")();
+  quorl::test::TestRig rig;
+  rig.setVendorReader(QStringLiteral("sdtapi"), readerWithPorts({}));
   const auto hold = entry<decltype(::sdtSimHoldStep)>(m_reader, "sdtSimHoldStep");
   const auto waitHeld = entry<decltype(::sdtSimWaitHeld)>(m_reader, "sdtSimWaitHeld");
   const auto release = entry<decltype(::sdtSimReleaseStep)>(m_reader, "sdtSimReleaseStep");
@@ -186,7 +219,7 @@ void IdcardStandinsTest::heldStepWaitsForRelease() {
   auto call = std::async(std::launch::async, [open] { return open(1001); });
   QCOMPARE(waitHeld(5000), 1);
   release();
-  QCOMPARE(call.get(), 0x01);  // cleared: no port
+  QCOMPARE(call.get(), 0x01);  // no reader on any port
 }
 
 void IdcardStandinsTest::decoderTakesEitherSeparator_data() {
@@ -228,9 +261,8 @@ void IdcardStandinsTest::decoderTakesEitherSeparator() {
     QCOMPARE(bmp->channels, 3);
     QCOMPARE(int(bmp->row(125)[101 * 3]), 0x40);
   }
-  char lastPath[512] = {};
-  entry<decltype(::wltSimLastPath)>(m_decoder, "wltSimLastPath")(lastPath, sizeof lastPath);
-  QCOMPARE(QFile::decodeName(lastPath), wltPath);
+  QCOMPARE(quorl::test::VendorTrace().calls(QStringLiteral("GetBmp")).last(),
+           QStringLiteral("GetBmp(\"%1\", %2) = %3").arg(wltPath).arg(interfaceNo).arg(result));
 }
 
 void IdcardStandinsTest::onlyWaveImagesInMemoryPlay() {

@@ -27,6 +27,7 @@ namespace {
 
 const QString kPlugin = QStringLiteral("biokey_reader");
 const QString kVendor = QStringLiteral("libZAZAPIt.so");
+const QString kReader = QStringLiteral("zazapit");  // the stand-in's module in the rig
 
 using InitFn = int();
 using CaptureFn = int(CardEventCallback, void*);
@@ -62,7 +63,7 @@ class BiokeyReaderTest : public quorl::test::StandinPluginTest {
   Q_OBJECT
 
  public:
-  BiokeyReaderTest() : StandinPluginTest(kPlugin, kVendor, "ZAZSim_Reset", "DeinitBiokey") { }
+  BiokeyReaderTest() : StandinPluginTest(kPlugin, kVendor, "DeinitBiokey") { }
 
  private slots:
   void exportsOnlyTheBiokeyFamily();
@@ -86,7 +87,7 @@ class BiokeyReaderTest : public quorl::test::StandinPluginTest {
 
  private:
   // A module that cannot close would keep the instance.
-  void beforeDeinit() override { fixture().rig().clear(); }
+  void beforeDeinit() override { fixture().rig().clearFailures(); }
   // Every hand-over file and the private folder went with the instance.
   void checkAfterTest() override { QCOMPARE(fixture().scratch().tempEntries(), QStringList()); }
   int call(const char* name) const { return fixture().plugin().entry<InitFn>(name)(); }
@@ -97,11 +98,19 @@ class BiokeyReaderTest : public quorl::test::StandinPluginTest {
     return fixture().plugin().entry<DataFn>(mode.data)(buffer);
   }
   JxImage* takeImage() const { return fixture().plugin().entry<ImageFn>("GetBiokeyImage")(); }
-  void layFinger(const QByteArray& image) const {
-    fixture().standin().entry<decltype(ZAZSim_SetFinger)>("ZAZSim_SetFinger")(
-        reinterpret_cast<const unsigned char*>(image.constData()), image.size());
+  // Sets one key of the stand-in's module; an undefined value removes it.
+  void setModule(const QString& key, const QJsonValue& value) const {
+    QJsonObject module = fixture().rig().vendorReader(kReader);
+    if (value.isUndefined())
+      module.remove(key);
+    else
+      module.insert(key, value);
+    fixture().rig().setVendorReader(kReader, module);
   }
-  void liftFinger() const { fixture().standin().entry<decltype(ZAZSim_SetFinger)>("ZAZSim_SetFinger")(nullptr, -1); }
+  void layFinger(const QByteArray& image) const {
+    setModule(QStringLiteral("finger"), QString::fromLatin1(image.toHex()));
+  }
+  void liftFinger() const { setModule(QStringLiteral("finger"), QJsonValue::Undefined); }
   void forceResult(const char* function, int result) const { fixture().rig().fail(function, result); }
   int sensorReads() const { return fixture().trace().count(QStringLiteral("ZAZGetImage")); }
   bool waitForSensorReads(int reads) const {
@@ -149,7 +158,7 @@ void BiokeyReaderTest::opensTheFirstSettingThatAnswers() {
   QFETCH(int, baudCode);
   QFETCH(int, attempts);
   QFETCH(int, closedPorts);
-  fixture().standin().entry<decltype(ZAZSim_SetModule)>("ZAZSim_SetModule")(deviceType, baudCode);
+  fixture().rig().setVendorReader(kReader, QJsonObject{{"deviceType", deviceType}, {"baudCode", baudCode}});
   const bool found = deviceType >= 0;
   QCOMPARE(call("InitBiokey"), found ? 0 : -1);
 
@@ -322,7 +331,7 @@ void BiokeyReaderTest::failedCaptureStepsLogTheVendorCode() {
   QVERIFY2(log().contains(logLine), qPrintable(log().join('\n')));
 
   // The next finger after the failure is captured.
-  fixture().rig().clear();
+  fixture().rig().clearFailures();
   QCOMPARE(capture(mode, &events), 0);
   QVERIFY(events.waitForCount(1));
   // The finger stays on the sensor: stopped here, no capture calls the recorder once it is gone.
@@ -392,7 +401,7 @@ void BiokeyReaderTest::deinitThatCannotCloseKeepsTheInstance() {
   QVERIFY(events.waitForCount(1));
   QCOMPARE(call("StopGetBiokeyTemplate"), 0);
 
-  fixture().rig().clear();
+  fixture().rig().clearFailures();
   QCOMPARE(call("DeinitBiokey"), 0);
   QCOMPARE(call("DeinitBiokey"), -1);
 }

@@ -1,15 +1,12 @@
 #include "multi_reader.h"
 
-#include <QFile>
-
-#include <vector>
+#include <QJsonObject>
 
 using quorl::test::PluginLibrary;
 
 #define RESOLVE(library, table, member, name) \
   (table).member = reinterpret_cast<decltype((table).member)>((library).symbol(name))
 #define RESOLVE_EXPORT(name) RESOLVE(*m_plugin, m_api, name, #name)
-#define RESOLVE_SIM(member) RESOLVE(*m_simLibrary, m_sim, member, "ssse32Sim_" #member)
 
 QStringList multiReaderExports() {
   QStringList names = {"InitIdCard",
@@ -48,19 +45,7 @@ QStringList multiReaderExports() {
 }
 
 MultiReader::MultiReader(const QString& folder) {
-  const QString simPath = folder + "/libSSSE32.so";
-  if (QFile::exists(simPath)) {
-    m_simLibrary = std::make_unique<PluginLibrary>(simPath);
-    RESOLVE_SIM(reset);
-    RESOLVE_SIM(set);
-    RESOLVE_SIM(callCount);
-    RESOLVE_SIM(callLog);
-    RESOLVE_SIM(closedHandleCalls);
-    RESOLVE_SIM(concurrentCalls);
-    RESOLVE_SIM(openHandles);
-    if (m_sim.reset)
-      m_sim.reset();
-  }
+  m_trace.clear();
   m_plugin = std::make_unique<PluginLibrary>(folder + "/libcardreader_multi.so");
   RESOLVE_EXPORT(InitIdCard);
   RESOLVE_EXPORT(InitMagneticCard);
@@ -99,32 +84,16 @@ MultiReader::~MultiReader() {
   if (m_api.DeinitReader)
     while (m_api.DeinitReader() == 0) { }
   m_plugin.reset();
-  m_simLibrary.reset();
 }
 
 bool MultiReader::isLoaded() const { return m_plugin->isLoaded() && m_api.GetShenZhenTongCardRecord; }
 
 QString MultiReader::errorString() const { return m_plugin->errorString(); }
 
-bool MultiReader::script(std::initializer_list<std::pair<const char*, QByteArray>> settings) const {
-  bool accepted = hasSimulation();
+void MultiReader::script(std::initializer_list<std::pair<const char*, QByteArray>> settings) const {
+  const QString library = QStringLiteral("ssse32");
+  QJsonObject reader = m_rig->vendorReader(library);
   for (const auto& [key, value] : settings)
-    accepted = accepted && m_sim.set(key, value.constData()) == 0;
-  return accepted;
-}
-
-QStringList MultiReader::callLog() const {
-  if (!hasSimulation())
-    return {};
-  std::vector<char> text(size_t(m_sim.callLog(nullptr, 0)));
-  m_sim.callLog(text.data(), int(text.size()));
-  return QString::fromUtf8(text.data()).split('\n', Qt::SkipEmptyParts);
-}
-
-QList<long> MultiReader::callThreads(const QString& name) const {
-  QList<long> threads;
-  for (const QString& line : callLog())
-    if (line.startsWith(name + "("))
-      threads << line.section('@', -1).toLong();
-  return threads;
+    reader.insert(QString::fromUtf8(key), QString::fromUtf8(value));
+  m_rig->setVendorReader(library, reader);
 }

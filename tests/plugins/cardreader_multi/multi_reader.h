@@ -1,11 +1,12 @@
-// The multi-function card reader plug-in as a host loads it, with the
-// simulation controls of the SSSE32 stand-in beside it and a rig that forces
-// nothing until a test asks it to.
+// The multi-function card reader plug-in as a host loads it, over the SSSE32
+// stand-in beside it, with a rig that lays nothing on the reader and forces
+// nothing until a test asks it to, and the stand-in's call trace emptied.
 #pragma once
 
 #include "jx.h"
 #include "plugin_library.h"
 #include "test_rig.h"
+#include "vendor_trace.h"
 
 #include <QStringList>
 
@@ -51,47 +52,32 @@ struct MultiReaderApi {
   int (*GetShenZhenTongCardRecord)(int, char*);
 };
 
-struct Ssse32Sim {
-  void (*reset)();
-  int (*set)(const char*, const char*);
-  int (*callCount)(const char*);
-  int (*callLog)(char*, int);
-  int (*closedHandleCalls)();
-  int (*concurrentCalls)();
-  int (*openHandles)();
-};
-
 // The names the plug-in must export, and nothing else.
 QStringList multiReaderExports();
 
 class MultiReader {
  public:
-  // Loads libSSSE32.so (when there) and libcardreader_multi.so from `folder`.
+  // Loads libcardreader_multi.so from `folder`; it loads the libSSSE32.so beside it.
   explicit MultiReader(const QString& folder = quorl::test::pluginFolder("cardreader_multi"));
-  // Ends every Init* still counted, then unloads the plug-in before the stand-in.
+  // Ends every Init* still counted, then unloads the plug-in.
   ~MultiReader();
 
   bool isLoaded() const;
-  bool hasSimulation() const { return m_sim.reset != nullptr; }
   QString errorString() const;
   QString pluginPath() const { return m_plugin->path(); }
 
   const MultiReaderApi* operator->() const { return &m_api; }
-  const Ssse32Sim& sim() const { return m_sim; }
 
   // Forces results on the stand-in's entry points.
   quorl::test::TestRig& rig() const { return *m_rig; }
-  // Sets each key of the simulated reader; false when one is refused.
-  bool script(std::initializer_list<std::pair<const char*, QByteArray>> settings) const;
-  // The stand-in's call log, one "name(arguments)@thread id" per line.
-  QStringList callLog() const;
-  // Kernel thread ids of the calls of one entry point.
-  QList<long> callThreads(const QString& name) const;
+  // Sets keys of the stand-in's reader (ssse32.h), keeping the others.
+  void script(std::initializer_list<std::pair<const char*, QByteArray>> settings) const;
+  // The stand-in's calls and error lines since this object was made.
+  const quorl::test::VendorTrace& trace() const { return m_trace; }
 
  private:
-  std::unique_ptr<quorl::test::PluginLibrary> m_simLibrary;
   std::unique_ptr<quorl::test::PluginLibrary> m_plugin;
   MultiReaderApi m_api{};
-  Ssse32Sim m_sim{};
   std::unique_ptr<quorl::test::TestRig> m_rig = std::make_unique<quorl::test::TestRig>();
+  quorl::test::VendorTrace m_trace;
 };

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <thread>
 
 using quorl::test::CallbackRecorder;
@@ -26,11 +27,9 @@ using Settings = QList<QPair<QByteArray, QByteArray>>;
 using Failures = QList<QPair<QString, int>>;  // (entry point, the result forced on it)
 using EventList = QList<QPair<int, int>>;     // (event, sub); sub -1 for a card event
 
-bool apply(const MultiReader& reader, const Settings& settings) {
-  bool accepted = true;
+void apply(const MultiReader& reader, const Settings& settings) {
   for (const auto& setting : settings)
-    accepted = accepted && reader.script({{setting.first.constData(), setting.second}});
-  return accepted;
+    reader.script({{setting.first.constData(), setting.second}});
 }
 
 void forceResults(const MultiReader& reader, const Failures& failures) {
@@ -105,6 +104,7 @@ class CardReaderMultiCardsTest : public QObject {
   void failedReadForgetsTheCardHolder();
   void photoIsWhitenedInAPrivateFolder();
   void readIdCardAndPollingTakeTurns();
+  void overlappingCallsAndUnknownSettingsAreTraceErrors();
 };
 
 void CardReaderMultiCardsTest::eventsComeFromThePollingThread_data() {
@@ -143,14 +143,14 @@ void CardReaderMultiCardsTest::eventsComeFromThePollingThread() {
   QFETCH(QByteArrayList, secrets);
   ScratchEnvironment scratch;
   MultiReader reader;
-  QVERIFY(apply(reader, card));
+  apply(reader, card);
   QCOMPARE(reader->InitReader(), 0);
   CallbackRecorder recorder;
   QCOMPARE(startFamily(reader, family, &recorder), 0);
   QVERIFY(recorder.waitForCount(3 * pass.size()));  // a card lying there is reported on every pass
   QCOMPARE(reader->DeinitReader(), 0);
 
-  const QList<long> pollThreads = reader.callThreads(pollEntry);
+  const QList<long> pollThreads = reader.trace().threads(pollEntry);
   QVERIFY(!pollThreads.isEmpty());
   const QVector<RecordedEvent> events = recorder.events();
   for (int i = 0; i < events.size(); ++i) {
@@ -189,13 +189,13 @@ void CardReaderMultiCardsTest::getterLengthRules() {
   QFETCH(int, result);
   ScratchEnvironment scratch;
   MultiReader reader;
-  QVERIFY(apply(reader, kContactAndSocialCard));
-  QVERIFY(apply(reader, kIdCard));
-  QVERIFY(apply(reader, {{"mag.present", "1"},
-                         {"mag.number", "6222"},
-                         {"mag.track2", "T2"},
-                         {"szt.present", "1"},
-                         {"szt.records", "200,010203040506,20190722103000"}}));
+  apply(reader, kContactAndSocialCard);
+  apply(reader, kIdCard);
+  apply(reader, {{"mag.present", "1"},
+                 {"mag.number", "6222"},
+                 {"mag.track2", "T2"},
+                 {"szt.present", "1"},
+                 {"szt.records", "200,010203040506,20190722103000"}});
   QCOMPARE(reader->InitReader(), 0);
   CallbackRecorder ic, magnetic, transit, id;
   QCOMPARE(startFamily(reader, "ReaderApi", &ic), 0);
@@ -237,7 +237,7 @@ void CardReaderMultiCardsTest::readerGettersKeepTheLastCard() {
   QCOMPARE(reader->CpuGetBankCardTrack(buffer), 1);
 
   CallbackRecorder recorder;
-  QVERIFY(apply(reader, kContactAndSocialCard));
+  apply(reader, kContactAndSocialCard);
   QCOMPARE(startFamily(reader, "ReaderApi", &recorder), 0);
   QVERIFY(recorder.waitForCount(2));
   QCOMPARE(reader->ReaderGetCpuCreditCardNumber(buffer), 13);
@@ -246,8 +246,8 @@ void CardReaderMultiCardsTest::readerGettersKeepTheLastCard() {
   QCOMPARE(reader->CpuGetankCardRecord(0, buffer), -1);
 
   // The contact card goes, a contactless one comes: the CPU id follows it.
-  QVERIFY(apply(reader, {{"contact.present", "0"}, {"social.present", "0"}}));
-  QVERIFY(apply(reader, kTypeACard));
+  apply(reader, {{"contact.present", "0"}, {"social.present", "0"}});
+  apply(reader, kTypeACard);
   recorder.clear();
   QVERIFY(recorder.waitForCount(2));
   QCOMPARE(reader->ReaderGetCpuId(buffer), 10);
@@ -259,7 +259,7 @@ void CardReaderMultiCardsTest::readerGettersKeepTheLastCard() {
   QCOMPARE(reader->ReaderGetSocialCardData(2, buffer), 6);  // the social card's values stay
 
   // An M1 card alone: no CPU card event, and the last CPU id stays.
-  QVERIFY(apply(reader, {{"typeA.present", "0"}, {"m1.present", "1"}}));
+  apply(reader, {{"typeA.present", "0"}, {"m1.present", "1"}});
   QTRY_VERIFY(recorder.events().last().event == 2);
   recorder.clear();
   QVERIFY(recorder.waitForCount(2));
@@ -278,10 +278,10 @@ void CardReaderMultiCardsTest::swipeWithoutTracksRaisesNoEvent() {
   QCOMPARE(reader->MagneticCardGetData(3, buffer), -1);
   QCOMPARE(reader->MagneticCardGetData(-1, buffer), -1);
 
-  QVERIFY(apply(reader, {{"mag.present", "1"}, {"mag.number", "6222000011112222"}}));
+  apply(reader, {{"mag.present", "1"}, {"mag.number", "6222000011112222"}});
   CallbackRecorder recorder;
   QCOMPARE(startFamily(reader, "MagneticCardApi", &recorder), 0);
-  QTRY_VERIFY(reader.sim().callCount("MagCardAllData") > 3);
+  QTRY_VERIFY(reader.trace().count("MagCardAllData") > 3);
   QCOMPARE(reader->MagneticCardGetNumber(buffer), 17);
   QCOMPARE(reader->MagneticCardReaderStop(), 0);
   QCOMPARE(recorder.count(), 0);
@@ -310,15 +310,15 @@ void CardReaderMultiCardsTest::shenZhenTongRecordsStayBounded() {
   QCOMPARE(reader->GetShenZhenTongNumber(nullptr, balance), -1);
   QCOMPARE(reader->GetShenZhenTongNumber(number, nullptr), -1);
 
-  QVERIFY(apply(reader, {{"szt.present", "1"},
-                         {"szt.number", "362123456"},
-                         {"szt.balance", "1250"},
-                         {"szt.records", "200,010203040506,20190722103000;-50,0A0B0C0D0E0F,20200101000000;"
-                                         "1,000000000001,20210101000000"}}));
+  apply(reader, {{"szt.present", "1"},
+                 {"szt.number", "362123456"},
+                 {"szt.balance", "1250"},
+                 {"szt.records", "200,010203040506,20190722103000;-50,0A0B0C0D0E0F,20200101000000;"
+                                 "1,000000000001,20210101000000"}});
   forceResults(reader, failures);
   CallbackRecorder recorder;
   QCOMPARE(startFamily(reader, "ShenZhenTongApi", &recorder), 0);
-  QTRY_VERIFY(reader.sim().callCount("HD_ICC_GetSZTNO") > 5);  // several passes over a card left lying there
+  QTRY_VERIFY(reader.trace().count("HD_ICC_GetSZTNO") > 5);  // several passes over a card left lying there
   QCOMPARE(reader->StopShenZhenTongCard(), 0);
   QCOMPARE(recorder.count() > 0, eventExpected);
   QCOMPARE(reader->GetShenZhenTongCardRecordNumber(), 3);
@@ -364,7 +364,7 @@ void CardReaderMultiCardsTest::idCardFields() {
   QFETCH(int, result);
   ScratchEnvironment scratch;
   MultiReader reader;
-  QVERIFY(apply(reader, kIdCard));
+  apply(reader, kIdCard);
   QCOMPARE(reader->InitIdCard(), 0);
   QCOMPARE(reader->ReadIdCard(), 0);
   char buffer[512] = "untouched";
@@ -398,7 +398,7 @@ void CardReaderMultiCardsTest::validToPiecesNeverCutACharacter() {
   MultiReader reader;
   Settings card = kIdCard;
   card.append({"id.validTo", validTo});
-  QVERIFY(apply(reader, card));
+  apply(reader, card);
   QCOMPARE(reader->InitIdCard(), 0);
   QCOMPARE(reader->ReadIdCard(), 0);
   char buffer[512] = "untouched";
@@ -424,7 +424,7 @@ void CardReaderMultiCardsTest::readIdCardAnswersZeroOrMinusOne() {
   QFETCH(int, result);
   ScratchEnvironment scratch;
   MultiReader reader;
-  QVERIFY(apply(reader, reading));
+  apply(reader, reading);
   forceResults(reader, failures);
   QCOMPARE(reader->InitIdCard(), 0);
   QCOMPARE(reader->ReadIdCard(), result);
@@ -435,14 +435,14 @@ void CardReaderMultiCardsTest::readIdCardAnswersZeroOrMinusOne() {
 void CardReaderMultiCardsTest::failedReadForgetsTheCardHolder() {
   ScratchEnvironment scratch;
   MultiReader reader;
-  QVERIFY(apply(reader, kIdCard));
+  apply(reader, kIdCard);
   QCOMPARE(reader->InitIdCard(), 0);
   QVERIFY(!reader->GetIdCardPhoto());  // no read yet: no photo file
   QCOMPARE(reader->ReadIdCard(), 0);
   BitmapPtr photo(reader->GetIdCardPhoto());
   QVERIFY(photo);
 
-  QVERIFY(apply(reader, {{"id.present", "0"}}));
+  apply(reader, {{"id.present", "0"}});
   QCOMPARE(reader->ReadIdCard(), -1);
   for (int index = 1; index <= 15; ++index)
     QCOMPARE(reader->GetIdCardData(index, nullptr), -1);
@@ -450,9 +450,9 @@ void CardReaderMultiCardsTest::failedReadForgetsTheCardHolder() {
   QVERIFY(scratch.pluginLogCount(2, "(JXRreaderImpl::IdCardGetPhoto)id card image not exist! ") > 0);
 
   // The next holder's card comes without a photo: the earlier photo is not handed out.
-  QVERIFY(apply(reader, {{"id.present", "1"}}));
+  apply(reader, {{"id.present", "1"}});
   QCOMPARE(reader->ReadIdCard(), 0);
-  QVERIFY(apply(reader, {{"id.name", "李四"}, {"id.photo", ""}}));
+  apply(reader, {{"id.name", "李四"}, {"id.photo", ""}});
   QCOMPARE(reader->ReadIdCard(), 0);
   QCOMPARE(reader->GetIdCardData(1, nullptr), 7);
   QVERIFY(!reader->GetIdCardPhoto());
@@ -462,8 +462,8 @@ void CardReaderMultiCardsTest::failedReadForgetsTheCardHolder() {
 void CardReaderMultiCardsTest::photoIsWhitenedInAPrivateFolder() {
   ScratchEnvironment scratch;
   MultiReader reader;
-  QVERIFY(apply(reader, kIdCard));
-  QVERIFY(apply(reader, {{"id.photo", "241,241,241;241,240,255;240,240,240;10,250,250"}}));
+  apply(reader, kIdCard);
+  apply(reader, {{"id.photo", "241,241,241;241,240,255;240,240,240;10,250,250"}});
   QCOMPARE(reader->InitIdCard(), 0);
   CallbackRecorder recorder;
   QCOMPARE(startFamily(reader, "IdCardApi", &recorder), 0);
@@ -495,8 +495,8 @@ void CardReaderMultiCardsTest::photoIsWhitenedInAPrivateFolder() {
 void CardReaderMultiCardsTest::readIdCardAndPollingTakeTurns() {
   ScratchEnvironment scratch;
   MultiReader reader;
-  QVERIFY(apply(reader, kIdCard));
-  QVERIFY(apply(reader, {{"delay.PICC_Reader_ReadIDMsg", "2"}}));
+  apply(reader, kIdCard);
+  apply(reader, {{"delay.PICC_Reader_ReadIDMsg", "2"}});
   QCOMPARE(reader->InitIdCard(), 0);
   CallbackRecorder recorder;
   QCOMPARE(startFamily(reader, "IdCardApi", &recorder), 0);
@@ -506,8 +506,27 @@ void CardReaderMultiCardsTest::readIdCardAndPollingTakeTurns() {
     QVERIFY(photo);
   }
   QVERIFY(recorder.count() > 0);
-  QCOMPARE(reader.sim().concurrentCalls(), 0);
+  QCOMPARE(reader.trace().errors(), QStringList());  // no call while another was inside
   QCOMPARE(reader->DeinitIdCard(), 0);
+}
+
+// What the test above relies on: the stand-in reports a call that begins while
+// another is inside it, and a reader setting it does not know.
+void CardReaderMultiCardsTest::overlappingCallsAndUnknownSettingsAreTraceErrors() {
+  MultiReader reader;
+  const quorl::test::PluginLibrary standin(quorl::test::pluginFolder("cardreader_multi") + "/libSSSE32.so");
+  QVERIFY2(standin.isLoaded(), qPrintable(standin.errorString()));
+  const auto open = standin.entry<int(const char*)>("ICC_Reader_Open");
+  const auto close = standin.entry<int(int)>("ICC_Reader_Close");
+  reader.script({{"delay.ICC_Reader_Open", "300"}, {"typeA.uidd", "A1B2C3D4"}});
+  auto first = std::async(std::launch::async, [open] { return open("USB1"); });
+  QTRY_COMPARE(reader.trace().count("ICC_Reader_Open"), 1);  // inside, taking its time
+  const int second = open("USB1");
+  QCOMPARE(close(first.get()), 0);
+  QCOMPARE(close(second), 0);
+  QCOMPARE(reader.trace().errors(),
+           QStringList({"ERROR reader setting ignored: ssse32 \"typeA.uidd\"",
+                        "ERROR concurrent call: ICC_Reader_Open while another call is inside"}));
 }
 
 QTEST_GUILESS_MAIN(CardReaderMultiCardsTest)

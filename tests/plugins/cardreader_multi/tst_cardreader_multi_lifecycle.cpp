@@ -72,11 +72,9 @@ void addFamilyRows() {
     QTest::newRow(name) << QString(name);
 }
 
-bool scriptCard(const MultiReader& reader, const Family& f) {
-  bool accepted = true;
+void scriptCard(const MultiReader& reader, const Family& f) {
   for (const auto& [key, value] : f.card)
-    accepted = accepted && reader.script({{key, value}});
-  return accepted;
+    reader.script({{key, value}});
 }
 
 // Counts callbacks that arrive after `closed` was set.
@@ -147,16 +145,16 @@ void CardReaderMultiLifecycleTest::useCountIsSharedAcrossFamilies() {
 
   QCOMPARE(lifeCall(reader, firstInit)(), 0);
   QCOMPARE(lifeCall(reader, secondInit)(), 0);
-  QCOMPARE(reader.sim().callCount("ICC_Reader_Open"), 1);
+  QCOMPARE(reader.trace().count("ICC_Reader_Open"), 1);
   QCOMPARE(lifeCall(reader, firstDeinit)(), 0);
   QCOMPARE(reader->GetShenZhenTongCardRecordNumber(), 0);  // the instance is still there
-  QCOMPARE(reader.sim().callCount("ICC_Reader_Close"), 0);
+  QCOMPARE(reader.trace().count("ICC_Reader_Close"), 0);
   QCOMPARE(lifeCall(reader, secondDeinit)(), 0);
   QCOMPARE(reader->GetShenZhenTongCardRecordNumber(), -1);
-  QCOMPARE(reader.sim().callCount("ICC_Reader_Close"), 1);
-  QCOMPARE(reader.sim().openHandles(), 0);
+  QCOMPARE(reader.trace().count("ICC_Reader_Close"), 1);
+  QCOMPARE(reader.trace().errors(), QStringList());  // the one handle was closed once
   QCOMPARE(lifeCall(reader, firstDeinit)(), -1);
-  QVERIFY(reader.callLog().first().startsWith("ICC_Reader_Open(USB1)"));
+  QVERIFY(reader.trace().calls().first().startsWith("ICC_Reader_Open(USB1)"));
 
   for (const char* line :
        {"(JXRreaderImpl::CreateInstance) CreateInstance Success", "(JXRreaderImpl::Init) Init reader Success",
@@ -238,15 +236,13 @@ void CardReaderMultiLifecycleTest::initFailures() {
   {
     MultiReader reader(folder);
     QVERIFY2(reader.isLoaded(), qPrintable(reader.errorString()));
-    if (reader.hasSimulation())
-      QVERIFY(reader.script({{"reader.present", readerPresent ? "1" : "0"}}));
+    reader.script({{"reader.present", readerPresent ? "1" : "0"}});
     for (int attempt = 0; attempt < 2; ++attempt) {
       QCOMPARE(reader->InitReader(), -1);
       QCOMPARE(reader->DeinitReader(), -1);  // the count stayed 0
       QCOMPARE(reader->GetShenZhenTongCardRecordNumber(), -1);
     }
-    if (reader.hasSimulation())
-      QCOMPARE(reader.sim().openHandles(), 0);
+    QCOMPARE(reader.trace().errors(), QStringList());  // no handle left alive when the library went
     QVERIFY2(scratch.pluginLogCount(logLevel, logLine) > 0, scratch.pluginLog().constData());
     QVERIFY(scratch.pluginLogCount(4, "(JXRreaderImpl::CreateInstance) CreateInstance failed") > 0);
   }
@@ -264,7 +260,7 @@ void CardReaderMultiLifecycleTest::secondStartFailsAndStopNeedsAnActiveFamily() 
   ScratchEnvironment scratch;
   MultiReader reader;
   const Family f = family(reader, familyName);
-  QVERIFY(scriptCard(reader, f));
+  scriptCard(reader, f);
   QCOMPARE(reader->InitIdCard(), 0);
   QCOMPARE(f.stop(), -1);
 
@@ -280,9 +276,9 @@ void CardReaderMultiLifecycleTest::secondStartFailsAndStopNeedsAnActiveFamily() 
     QCOMPARE(event.user, static_cast<void*>(&first));
   }
   // The thread ended with the only family.
-  const int calls = reader.sim().callCount(nullptr);
+  const int calls = reader.trace().calls().size();
   QVERIFY(scratch.pluginLog().contains("(JXRreaderImpl::ThreadFunc) thread end"));
-  QCOMPARE(reader.sim().callCount(nullptr), calls);
+  QCOMPARE(reader.trace().calls().size(), calls);
 
   QCOMPARE(f.start(&second), 0);  // a new start takes the new callback
   QVERIFY(second.waitForCount(1));
@@ -293,33 +289,33 @@ void CardReaderMultiLifecycleTest::secondStartFailsAndStopNeedsAnActiveFamily() 
 void CardReaderMultiLifecycleTest::magneticStopTimesOutOnlyAsTheLastFamily() {
   ScratchEnvironment scratch;
   MultiReader reader;
-  QVERIFY(reader.script({{"contact.present", "1"}}));
+  reader.script({{"contact.present", "1"}});
   QCOMPARE(reader->InitMagneticCard(), 0);
   CallbackRecorder magnetic, ic;
   QCOMPARE(reader->MagneticCardReaderStart(CallbackRecorder::cardEvent, &magnetic), 0);
   QCOMPARE(reader->ReaderStart(CallbackRecorder::readerEvent, &ic), 0);
   QCOMPARE(reader->MagneticCardReaderStop(), 0);
-  QCOMPARE(reader.sim().callCount("ICC_GetTimeOut"), 0);
-  const int polls = reader.sim().callCount("ICC_Reader_pre_PowerOn");
-  QTRY_VERIFY(reader.sim().callCount("ICC_Reader_pre_PowerOn") > polls + 2);  // the thread runs on for the IC reader
+  QCOMPARE(reader.trace().count("ICC_GetTimeOut"), 0);
+  const int polls = reader.trace().count("ICC_Reader_pre_PowerOn");
+  QTRY_VERIFY(reader.trace().count("ICC_Reader_pre_PowerOn") > polls + 2);  // the thread runs on for the IC reader
   QCOMPARE(reader->ReaderStop(), 0);
-  QCOMPARE(reader.sim().callCount("ICC_GetTimeOut"), 0);
+  QCOMPARE(reader.trace().count("ICC_GetTimeOut"), 0);
 
   QCOMPARE(reader->MagneticCardReaderStart(CallbackRecorder::cardEvent, &magnetic), 0);
   QCOMPARE(reader->MagneticCardReaderStop(), 0);
-  QCOMPARE(reader.sim().callCount("ICC_GetTimeOut"), 1);
-  const QStringList log = reader.callLog();
+  QCOMPARE(reader.trace().count("ICC_GetTimeOut"), 1);
+  const QStringList log = reader.trace().calls();
   const QString poll = log.filter(QRegularExpression("^ICC_Reader_pre_PowerOn\\(")).first();
   const QString handle = poll.section('(', 1).section(',', 0, 0);
-  QVERIFY2(log.last().startsWith("ICC_GetTimeOut(" + handle + ",2)@"), qPrintable(log.last()));
+  QCOMPARE(log.last(), "ICC_GetTimeOut(" + handle + ",2)");
   QCOMPARE(reader->DeinitMagneticCard(), 0);
-  QCOMPARE(reader.sim().callCount("ICC_GetTimeOut"), 1);
+  QCOMPARE(reader.trace().count("ICC_GetTimeOut"), 1);
 }
 
 void CardReaderMultiLifecycleTest::failedThreadCreationFailsTheStart() {
   ScratchEnvironment scratch;
   MultiReader reader;
-  QVERIFY(reader.script({{"m1.present", "1"}}));
+  reader.script({{"m1.present", "1"}});
   QCOMPARE(reader->InitReader(), 0);
   CallbackRecorder recorder;
   {
@@ -348,17 +344,17 @@ void CardReaderMultiLifecycleTest::deinitWhilePolling() {
   ScratchEnvironment scratch;
   MultiReader reader;
   const QByteArray delay = QByteArray::number(vendorDelayMs);
-  QVERIFY(reader.script({{"contact.present", "1"},
-                         {"social.present", "1"},
-                         {"mag.present", "1"},
-                         {"mag.track1", "T1"},
-                         {"szt.present", "1"},
-                         {"id.present", "1"},
-                         {"id.name", "N"},
-                         {"delay.ICC_Reader_pre_PowerOn", delay},
-                         {"delay.MagCardAllData", delay},
-                         {"delay.HD_ICC_GetSZTRC", delay},
-                         {"delay.PICC_Reader_ReadIDMsg", delay}}));
+  reader.script({{"contact.present", "1"},
+                 {"social.present", "1"},
+                 {"mag.present", "1"},
+                 {"mag.track1", "T1"},
+                 {"szt.present", "1"},
+                 {"id.present", "1"},
+                 {"id.name", "N"},
+                 {"delay.ICC_Reader_pre_PowerOn", delay},
+                 {"delay.MagCardAllData", delay},
+                 {"delay.HD_ICC_GetSZTRC", delay},
+                 {"delay.PICC_Reader_ReadIDMsg", delay}});
   QCOMPARE(reader->InitReader(), 0);
   CallbackRecorder ic, magnetic, transit, id;
   LateCallbacks watch;
@@ -380,20 +376,19 @@ void CardReaderMultiLifecycleTest::deinitWhilePolling() {
 
   QCOMPARE(reader->DeinitReader(), 0);
   watch.closed = true;
-  const int calls = reader.sim().callCount(nullptr);
-  QVERIFY(reader.callLog().last().startsWith("ICC_Reader_Close("));
-  QCOMPARE(reader.sim().closedHandleCalls(), 0);
-  QCOMPARE(reader.sim().openHandles(), 0);
-  QTest::qWait(60);  // a few polling passes' time: nothing may come
+  const int calls = reader.trace().calls().size();
+  QVERIFY(reader.trace().calls().last().startsWith("ICC_Reader_Close("));
+  QCOMPARE(reader.trace().errors(), QStringList());  // the handle closed once, and no call on it since
+  QTest::qWait(60);                                  // a few polling passes' time: nothing may come
   QCOMPARE(watch.late.load(), 0);
-  QCOMPARE(reader.sim().callCount(nullptr), calls);
-  QCOMPARE(reader.sim().closedHandleCalls(), 0);
+  QCOMPARE(reader.trace().calls().size(), calls);
+  QCOMPARE(reader.trace().errors(), QStringList());
 }
 
 void CardReaderMultiLifecycleTest::stoppedFamilyGetsNoCallbackAfterItsStop() {
   ScratchEnvironment scratch;
   MultiReader reader;
-  QVERIFY(reader.script({{"m1.present", "1"}, {"mag.present", "1"}, {"mag.track2", "T2"}}));
+  reader.script({{"m1.present", "1"}, {"mag.present", "1"}, {"mag.track2", "T2"}});
   QCOMPARE(reader->InitReader(), 0);
   CallbackRecorder ic, magnetic;
   LateCallbacks watch;
@@ -421,7 +416,7 @@ void CardReaderMultiLifecycleTest::twoPluginsWithTheSameNamesDoNotMix() {
   MultiReader multi;
   PluginLibrary twin(QUORL_TEST_BIN_DIR "/plugins/twin_reader/libtwin_reader.so");
   QVERIFY2(twin.isLoaded(), qPrintable(twin.errorString()));
-  QVERIFY(multi.script({{"m1.present", "1"}, {"contact.present", "1"}, {"contact.cpuId", "0012AB"}}));
+  multi.script({{"m1.present", "1"}, {"contact.present", "1"}, {"contact.cpuId", "0012AB"}});
   auto twinInit = twin.entry<int()>("InitReader");
   auto twinDeinit = twin.entry<int()>("DeinitReader");
   auto twinStart = twin.entry<int(ReaderEventCallback, void*)>("ReaderStart");
@@ -446,7 +441,7 @@ void CardReaderMultiLifecycleTest::twoPluginsWithTheSameNamesDoNotMix() {
   QCOMPARE(twinDeinit(), 0);
   const int multiCount = multiEvents.count();
   QVERIFY(multiEvents.waitForCount(multiCount + 2));  // the twin's end did not stop the multi reader
-  const QList<long> pollThreads = multi.callThreads("ICC_Reader_pre_PowerOn");
+  const QList<long> pollThreads = multi.trace().threads("ICC_Reader_pre_PowerOn");
   for (const auto& event : multiEvents.events()) {
     QCOMPARE(event.user, static_cast<void*>(&multiEvents));
     QVERIFY(pollThreads.contains(event.threadId));

@@ -1,7 +1,6 @@
 // The RF card reader plug-in, loaded as a host loads it, over the simulated
 // reader library: life cycle, the cards it reports and when, its getters,
 // and the faults it must not repeat.
-#include "RF668_DLL.h"
 #include "callback_gate.h"
 #include "callback_recorder.h"
 #include "plugin_api.h"
@@ -9,6 +8,7 @@
 #include "standin_plugin_test.h"
 
 #include <QFile>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -23,6 +23,12 @@ namespace {
 
 const QString kPlugin = QStringLiteral("cardreader_rf");
 const QString kVendor = QStringLiteral("libRF668_DLL.so");
+// The stand-in's reader in the rig, and the keys of its cards.
+const QString kReader = QStringLiteral("rf668");
+const QString kContactCpu = QStringLiteral("contactCpu");
+const QString kContactlessCpu = QStringLiteral("contactlessCpu");
+const QString kM1 = QStringLiteral("m1");
+const QString kMemory = QStringLiteral("memory");
 
 using InitFn = int();
 using StartFn = int(ReaderEventCallback, void*);
@@ -41,7 +47,7 @@ class CardreaderRfTest : public quorl::test::StandinPluginTest {
   Q_OBJECT
 
  public:
-  CardreaderRfTest() : StandinPluginTest(kPlugin, kVendor, "RF668Sim_Reset", "DeinitReader") { }
+  CardreaderRfTest() : StandinPluginTest(kPlugin, kVendor, "DeinitReader") { }
 
  private slots:
   void exportsOnlyTheReaderFamily();
@@ -70,13 +76,19 @@ class CardreaderRfTest : public quorl::test::StandinPluginTest {
   int start(CallbackRecorder* recorder) const {
     return fixture().plugin().entry<StartFn>("ReaderStart")(CallbackRecorder::readerEvent, recorder);
   }
-  void setCard(int kind, const QByteArray& bytes) const {
-    fixture().standin().entry<decltype(RF668Sim_SetCard)>("RF668Sim_SetCard")(
-        kind, reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size());
+  // Sets one key of the stand-in's reader; an undefined value removes it.
+  void setReader(const QString& key, const QJsonValue& value) const {
+    QJsonObject reader = fixture().rig().vendorReader(kReader);
+    if (value.isUndefined())
+      reader.remove(key);
+    else
+      reader.insert(key, value);
+    fixture().rig().setVendorReader(kReader, reader);
   }
-  void removeCard(int kind) const {
-    fixture().standin().entry<decltype(RF668Sim_SetCard)>("RF668Sim_SetCard")(kind, nullptr, -1);
+  void setCard(const QString& kind, const QByteArray& bytes) const {
+    setReader(kind, QString::fromLatin1(bytes.toHex()));
   }
+  void removeCard(const QString& kind) const { setReader(kind, QJsonValue::Undefined); }
   void forceResult(const char* function, int result) const { fixture().rig().fail(function, result); }
   int polls() const { return fixture().trace().count(QStringLiteral("RF668_CpuCardColdReset")); }
   // Lets the poll thread run `passes` more full passes over the four cards.
@@ -148,7 +160,7 @@ void CardreaderRfTest::initFailsWhenTheReaderDoesNotOpen() {
   QFETCH(int, handleLeft);
   forceResult("RF668_OpenRU", 4);
   if (touchesHandle)
-    fixture().standin().entry<decltype(RF668Sim_SetFailedOpenHandle)>("RF668Sim_SetFailedOpenHandle")(handleLeft);
+    setReader(QStringLiteral("failedOpenHandle"), handleLeft);
 
   QCOMPARE(call("InitReader"), -1);
   QCOMPARE(call("DeinitReader"), -1);
@@ -156,7 +168,7 @@ void CardreaderRfTest::initFailsWhenTheReaderDoesNotOpen() {
   QCOMPARE(fixture().trace().calls().size(), 1);  // the open, and nothing on a reader that is not there
   QVERIFY(!fixture().scratch().pluginLog().contains("Init reader Success"));
 
-  fixture().rig().clear();
+  fixture().rig().clearFailures();
   QCOMPARE(call("InitReader"), 0);
   QVERIFY(fixture().scratch().pluginLog().contains("(JXRreaderImpl::Init) Init reader Success"));
 }
@@ -165,7 +177,7 @@ void CardreaderRfTest::useCountKeepsOneReaderOpen() {
   QCOMPARE(call("InitReader"), 0);
   QCOMPARE(call("InitReader"), 0);
   QCOMPARE(call("DeinitReader"), 0);
-  setCard(RF668SimM1, QByteArray::fromHex("01020304"));
+  setCard(kM1, QByteArray::fromHex("01020304"));
   CallbackRecorder events;
   QCOMPARE(start(&events), 0);  // the instance is still there
   QVERIFY(events.waitForCount(1));
@@ -177,26 +189,26 @@ void CardreaderRfTest::useCountKeepsOneReaderOpen() {
 }
 
 void CardreaderRfTest::reportsEachKindOfCard_data() {
-  QTest::addColumn<int>("kind");
+  QTest::addColumn<QString>("kind");
   QTest::addColumn<QByteArray>("bytes");
   QTest::addColumn<int>("event");
   QTest::addColumn<QString>("getter");
   QTest::addColumn<QString>("id");
-  QTest::newRow("contact CPU card") << int(RF668SimContactCpu) << QByteArray::fromHex("3B8F8001804F0CA0")
-                                    << kEventCpuCard << "ReaderGetCpuId"
+  QTest::newRow("contact CPU card") << kContactCpu << QByteArray::fromHex("3B8F8001804F0CA0") << kEventCpuCard
+                                    << "ReaderGetCpuId"
                                     << "3B 8F 80 01 80 4F 0C A0";
-  QTest::newRow("contactless CPU card") << int(RF668SimContactlessCpu) << QByteArray::fromHex("0578807002")
-                                        << kEventCpuCard << "ReaderGetCpuId"
+  QTest::newRow("contactless CPU card") << kContactlessCpu << QByteArray::fromHex("0578807002") << kEventCpuCard
+                                        << "ReaderGetCpuId"
                                         << "05 78 80 70 02";
-  QTest::newRow("M1 card") << int(RF668SimM1) << QByteArray::fromHex("1A2B3C4D") << kEventM1Card << "ReaderGetM1Id"
+  QTest::newRow("M1 card") << kM1 << QByteArray::fromHex("1A2B3C4D") << kEventM1Card << "ReaderGetM1Id"
                            << "1A 2B 3C 4D";
-  QTest::newRow("memory card") << int(RF668SimMemory) << memoryCard(QByteArray::fromHex("A1B2C3D4E5F6"))
-                               << kEventMemoryCard << "ReaderGetMemoryId"
+  QTest::newRow("memory card") << kMemory << memoryCard(QByteArray::fromHex("A1B2C3D4E5F6")) << kEventMemoryCard
+                               << "ReaderGetMemoryId"
                                << "A1 B2 C3 D4 E5 F6";
 }
 
 void CardreaderRfTest::reportsEachKindOfCard() {
-  QFETCH(int, kind);
+  QFETCH(QString, kind);
   QFETCH(QByteArray, bytes);
   QFETCH(int, event);
   QFETCH(QString, getter);
@@ -229,16 +241,16 @@ void CardreaderRfTest::reportsEachKindOfCard() {
 
 void CardreaderRfTest::reportsACardAgainOnlyAfterItWasAway() {
   QCOMPARE(call("InitReader"), 0);
-  setCard(RF668SimM1, QByteArray::fromHex("11223344"));
+  setCard(kM1, QByteArray::fromHex("11223344"));
   CallbackRecorder events;
   QCOMPARE(start(&events), 0);
   QVERIFY(events.waitForCount(1));
-  removeCard(RF668SimM1);
+  removeCard(kM1);
   QVERIFY(waitForPasses(1));
   QCOMPARE(get("ReaderGetM1Id", nullptr), -1);
-  setCard(RF668SimM1, QByteArray::fromHex("11223344"));
+  setCard(kM1, QByteArray::fromHex("11223344"));
   QVERIFY(events.waitForCount(2));
-  setCard(RF668SimM1, QByteArray::fromHex("55667788"));  // another card at once
+  setCard(kM1, QByteArray::fromHex("55667788"));  // another card at once
   QVERIFY(events.waitForCount(3));
   QVERIFY(waitForPasses(1));
   QCOMPARE(events.count(kEventM1Card, 0), 3);
@@ -248,8 +260,8 @@ void CardreaderRfTest::reportsACardAgainOnlyAfterItWasAway() {
 
 void CardreaderRfTest::bothCpuCardsGiveTheContactlessId() {
   QCOMPARE(call("InitReader"), 0);
-  setCard(RF668SimContactCpu, QByteArray::fromHex("3B00"));
-  setCard(RF668SimContactlessCpu, QByteArray::fromHex("0578"));
+  setCard(kContactCpu, QByteArray::fromHex("3B00"));
+  setCard(kContactlessCpu, QByteArray::fromHex("0578"));
   CallbackRecorder events;
   QCOMPARE(start(&events), 0);
   QVERIFY(events.waitForCount(2));
@@ -259,29 +271,27 @@ void CardreaderRfTest::bothCpuCardsGiveTheContactlessId() {
 }
 
 void CardreaderRfTest::unreadableCardsAreNoCards_data() {
-  QTest::addColumn<int>("kind");
+  QTest::addColumn<QString>("kind");
   QTest::addColumn<QByteArray>("earlierCard");  // reported before the failure; empty for none
   QTest::addColumn<QByteArray>("bytes");
   QTest::addColumn<QByteArray>("failingCall");
   QTest::addColumn<QString>("getter");
   const QByteArray m1 = QByteArray::fromHex("11223344");
-  QTest::newRow("M1 id read fails") << int(RF668SimM1) << QByteArray() << m1 << QByteArray("RF668_S50GetCardID")
-                                    << "ReaderGetM1Id";
+  QTest::newRow("M1 id read fails") << kM1 << QByteArray() << m1 << QByteArray("RF668_S50GetCardID") << "ReaderGetM1Id";
   QTest::newRow("M1 id read fails after a card")
-      << int(RF668SimM1) << m1 << m1 << QByteArray("RF668_S50GetCardID") << "ReaderGetM1Id";
+      << kM1 << m1 << m1 << QByteArray("RF668_S50GetCardID") << "ReaderGetM1Id";
   QTest::newRow("contact card answers nothing")
-      << int(RF668SimContactCpu) << QByteArray() << QByteArray() << QByteArray() << "ReaderGetCpuId";
+      << kContactCpu << QByteArray() << QByteArray() << QByteArray() << "ReaderGetCpuId";
   QTest::newRow("contact card answers nothing after a card")
-      << int(RF668SimContactCpu) << QByteArray::fromHex("3B01") << QByteArray() << QByteArray() << "ReaderGetCpuId";
+      << kContactCpu << QByteArray::fromHex("3B01") << QByteArray() << QByteArray() << "ReaderGetCpuId";
   QTest::newRow("contactless card answers nothing after a card")
-      << int(RF668SimContactlessCpu) << QByteArray::fromHex("0501") << QByteArray() << QByteArray() << "ReaderGetCpuId";
-  QTest::newRow("memory read fails") << int(RF668SimMemory) << QByteArray()
-                                     << memoryCard(QByteArray::fromHex("010203040506"))
+      << kContactlessCpu << QByteArray::fromHex("0501") << QByteArray() << QByteArray() << "ReaderGetCpuId";
+  QTest::newRow("memory read fails") << kMemory << QByteArray() << memoryCard(QByteArray::fromHex("010203040506"))
                                      << QByteArray("RF668_Sle4428Read") << "ReaderGetMemoryId";
 }
 
 void CardreaderRfTest::unreadableCardsAreNoCards() {
-  QFETCH(int, kind);
+  QFETCH(QString, kind);
   QFETCH(QByteArray, earlierCard);
   QFETCH(QByteArray, bytes);
   QFETCH(QByteArray, failingCall);
@@ -304,15 +314,15 @@ void CardreaderRfTest::unreadableCardsAreNoCards() {
 
 void CardreaderRfTest::aMemoryReadFailureKeepsTheStoredId() {
   QCOMPARE(call("InitReader"), 0);
-  setCard(RF668SimMemory, memoryCard(QByteArray::fromHex("0A0B0C0D0E0F")));
+  setCard(kMemory, memoryCard(QByteArray::fromHex("0A0B0C0D0E0F")));
   CallbackRecorder events;
   QCOMPARE(start(&events), 0);
   QVERIFY(events.waitForCount(1));
   forceResult("RF668_Sle4428Read", 6);
   QVERIFY(waitForPasses(2));
   QCOMPARE(text("ReaderGetMemoryId"), QStringLiteral("0A 0B 0C 0D 0E 0F"));
-  fixture().rig().clear();
-  removeCard(RF668SimMemory);  // the reset fails: the card is gone
+  fixture().rig().clearFailures();
+  removeCard(kMemory);  // the reset fails: the card is gone
   QVERIFY(waitForPasses(1));
   QCOMPARE(get("ReaderGetMemoryId", nullptr), -1);
   QCOMPARE(events.count(), 1);
@@ -320,10 +330,10 @@ void CardreaderRfTest::aMemoryReadFailureKeepsTheStoredId() {
 
 void CardreaderRfTest::stopForgetsAllButTheContactCard() {
   QCOMPARE(call("InitReader"), 0);
-  setCard(RF668SimContactCpu, QByteArray::fromHex("3B01"));
-  setCard(RF668SimContactlessCpu, QByteArray::fromHex("0501"));
-  setCard(RF668SimM1, QByteArray::fromHex("01020304"));
-  setCard(RF668SimMemory, memoryCard(QByteArray::fromHex("AABBCCDDEEFF")));
+  setCard(kContactCpu, QByteArray::fromHex("3B01"));
+  setCard(kContactlessCpu, QByteArray::fromHex("0501"));
+  setCard(kM1, QByteArray::fromHex("01020304"));
+  setCard(kMemory, memoryCard(QByteArray::fromHex("AABBCCDDEEFF")));
   CallbackRecorder events;
   QCOMPARE(start(&events), 0);
   QVERIFY(events.waitForCount(4));
@@ -351,7 +361,7 @@ void CardreaderRfTest::startAndStopRules() {
   QCOMPARE(call("ReaderStop"), -1);
   QCOMPARE(start(&first), 0);
   QCOMPARE(start(&second), -1);
-  setCard(RF668SimM1, QByteArray::fromHex("01020304"));
+  setCard(kM1, QByteArray::fromHex("01020304"));
   QVERIFY(first.waitForCount(1));  // the first callback keeps receiving
   QCOMPARE(second.count(), 0);
   QCOMPARE(call("ReaderStop"), 0);
@@ -367,7 +377,7 @@ void CardreaderRfTest::noCallbackAfterStopOrDeinitReturns_data() {
 void CardreaderRfTest::noCallbackAfterStopOrDeinitReturns() {
   QFETCH(QByteArray, stop);
   QCOMPARE(call("InitReader"), 0);
-  setCard(RF668SimM1, QByteArray::fromHex("01020304"));
+  setCard(kM1, QByteArray::fromHex("01020304"));
   CallbackRecorder events;
   quorl::test::CallbackGate gate(events);
   QCOMPARE(start(&events), 0);
@@ -377,7 +387,7 @@ void CardreaderRfTest::noCallbackAfterStopOrDeinitReturns() {
   QVERIFY(outcome.callbackReturnedFirst);
 
   const int pollsAfterStop = polls();
-  setCard(RF668SimM1, QByteArray::fromHex("05060708"));
+  setCard(kM1, QByteArray::fromHex("05060708"));
   QTest::qWait(400);  // over one poll period: a poll still running would report the new card
   QCOMPARE(events.count(), 1);
   QCOMPARE(polls(), pollsAfterStop);

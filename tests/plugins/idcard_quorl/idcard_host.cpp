@@ -1,8 +1,13 @@
 #include "idcard_host.h"
 
+#include <QJsonObject>
 #include <QRegularExpression>
 
 namespace {
+
+const QString kReader = QStringLiteral("sdtapi");
+
+QString hexText(const QByteArray& bytes) { return QString::fromLatin1(bytes.toHex()); }
 
 QString pluginFile(const char* name) {
   return quorl::test::pluginFolder(QStringLiteral("idcard_quorl")) + QLatin1Char('/') + QLatin1String(name);
@@ -15,9 +20,8 @@ QString pluginFile(const char* name) {
 IdCardHost::IdCardHost()
     : m_plugin(quorl::test::pluginPath(QStringLiteral("idcard_quorl"))),
       m_reader(pluginFile("libsdtapi.so")),
-      m_decoder(pluginFile("libWltRS.so")),
       m_sound(QStringLiteral(QUORL_BIN_DIR "/libwinmm.so")) {
-  for (const auto* library : {&m_plugin, &m_reader, &m_decoder, &m_sound}) {
+  for (const auto* library : {&m_plugin, &m_reader, &m_sound}) {
     if (!library->isLoaded())
       m_error += library->errorString() + QLatin1Char('\n');
   }
@@ -31,19 +35,9 @@ IdCardHost::IdCardHost()
   QUORL_TEST_BIND(m_plugin, GetIdcardFPData);
   QUORL_TEST_BIND(m_plugin, GetIdcardFPDataEx);
   QUORL_TEST_BIND(m_plugin, GetFingerFromIdcardFPData);
-  QUORL_TEST_BIND(m_reader, sdtSimClear);
-  QUORL_TEST_BIND(m_reader, sdtSimAddPort);
-  QUORL_TEST_BIND(m_reader, sdtSimPutCard);
-  QUORL_TEST_BIND(m_reader, sdtSimTakeCard);
   QUORL_TEST_BIND(m_reader, sdtSimHoldStep);
   QUORL_TEST_BIND(m_reader, sdtSimWaitHeld);
   QUORL_TEST_BIND(m_reader, sdtSimReleaseStep);
-  QUORL_TEST_BIND(m_reader, sdtSimCallLog);
-  QUORL_TEST_BIND(m_reader, sdtSimClosedPortCalls);
-  QUORL_TEST_BIND(m_reader, sdtSimOpenPortCount);
-  QUORL_TEST_BIND(m_decoder, wltSimClear);
-  QUORL_TEST_BIND(m_decoder, wltSimCallCount);
-  QUORL_TEST_BIND(m_decoder, wltSimLastPath);
   QUORL_TEST_BIND(m_sound, winmmSimClear);
   QUORL_TEST_BIND(m_sound, winmmSimPlayCount);
   QUORL_TEST_BIND(m_sound, winmmSimLastSound);
@@ -57,13 +51,12 @@ void IdCardHost::bind(const quorl::test::PluginLibrary& library, const char* nam
 }
 
 QStringList IdCardHost::readerCalls() const {
-  QByteArray log(sdtSimCallLog(nullptr, 0) + 1, '\0');
-  sdtSimCallLog(log.data(), log.size());
-  return QString::fromUtf8(log.constData()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  static const QRegularExpression readerCall(QStringLiteral("^SDT_"));
+  return trace.calls().filter(readerCall);
 }
 
 QList<int> IdCardHost::openedPorts() const {
-  static const QRegularExpression opened(QStringLiteral("^SDT_OpenPort\\((\\d+)\\)=0x90$"));
+  static const QRegularExpression opened(QStringLiteral("^SDT_OpenPort\\((\\d+)\\) = 0x90$"));
   QList<int> ports;
   for (const QString& call : readerCalls()) {
     const auto match = opened.match(call);
@@ -73,6 +66,18 @@ QList<int> IdCardHost::openedPorts() const {
   return ports;
 }
 
+int IdCardHost::openPortCount() const {
+  const int closes = trace.count(QStringLiteral("SDT_ClosePort"));
+  const int closesOfClosedPorts = trace.errors().filter(QStringLiteral("port not open: SDT_ClosePort ")).size();
+  return openedPorts().size() - (closes - closesOfClosedPorts);
+}
+
+int IdCardHost::closedPortCalls() const {
+  return trace.errors().filter(QStringLiteral("ERROR port not open: ")).size();
+}
+
+int IdCardHost::decodeCount() const { return trace.count(QStringLiteral("GetBmp")); }
+
 QString IdCardHost::field(int index) const {
   char buffer[256] = {};
   const int result = GetIdCardData(index, buffer);
@@ -81,14 +86,37 @@ QString IdCardHost::field(int index) const {
   return QString::fromUtf8(buffer);
 }
 
-void IdCardHost::putCard(const QByteArray& text, const QByteArray& photo, const QByteArray& fingerprint) {
-  const auto bytes = [](const QByteArray& data) { return reinterpret_cast<const unsigned char*>(data.constData()); };
-  sdtSimPutCard(bytes(text), static_cast<unsigned>(text.size()), bytes(photo), static_cast<unsigned>(photo.size()),
-                bytes(fingerprint), static_cast<unsigned>(fingerprint.size()));
+void IdCardHost::setReader(const QString& key, const QJsonValue& value) {
+  QJsonObject reader = rig.vendorReader(kReader);
+  if (value.isUndefined())
+    reader.remove(key);
+  else
+    reader.insert(key, value);
+  rig.setVendorReader(kReader, reader);
 }
 
+void IdCardHost::clearReader() { rig.setVendorReader(kReader, QJsonObject{{QStringLiteral("ports"), QJsonObject()}}); }
+
+void IdCardHost::addPort(int port, int samStatus) {
+  QJsonObject ports = rig.vendorReader(kReader).value(QStringLiteral("ports")).toObject();
+  ports.insert(QString::number(port), samStatus);
+  setReader(QStringLiteral("ports"), ports);
+}
+
+void IdCardHost::putCard(const QByteArray& text, const QByteArray& photo, const QByteArray& fingerprint) {
+  setReader(QStringLiteral("card"), QJsonObject{{QStringLiteral("text"), hexText(text)},
+                                                {QStringLiteral("photo"), hexText(photo)},
+                                                {QStringLiteral("finger"), hexText(fingerprint)}});
+}
+
+void IdCardHost::takeCard() { setReader(QStringLiteral("card"), QJsonValue::Undefined); }
+
+// From the decoder's trace line: GetBmp("<path>", 2) = 1
 QString IdCardHost::lastDecodedPath() const {
-  QByteArray path(wltSimLastPath(nullptr, 0) + 1, '\0');
-  wltSimLastPath(path.data(), path.size());
-  return QString::fromUtf8(path.constData());
+  const QStringList decodes = trace.calls(QStringLiteral("GetBmp"));
+  if (decodes.isEmpty())
+    return {};
+  const QString& call = decodes.last();
+  const int start = call.indexOf(QLatin1Char('"')) + 1;
+  return call.mid(start, call.lastIndexOf(QLatin1Char('"')) - start);
 }

@@ -62,14 +62,15 @@ class IdCardPortSearchTest : public QObject {
 
 void IdCardPortSearchTest::init() {
   m_env = std::make_unique<ScratchEnvironment>();
-  m_host.sdtSimClear();
+  m_host.trace.clear();
   m_host.rig.clear();
+  m_host.clearReader();
 }
 
 void IdCardPortSearchTest::cleanup() {
   while (m_host.DeinitIdCard() == 0) { }
-  QCOMPARE(m_host.sdtSimOpenPortCount(), 0);
-  QCOMPARE(m_host.sdtSimClosedPortCalls(), 0);
+  QCOMPARE(m_host.openPortCount(), 0);
+  QCOMPARE(m_host.closedPortCalls(), 0);
   m_env.reset();
 }
 
@@ -153,16 +154,16 @@ void IdCardPortSearchTest::searchFindsTheReader() {
     map += name.toUtf8() + "=/dev/null\n";
   QVERIFY(writeFile(m_env->configFolder() + QStringLiteral("/Quorl/Cfg/serial.ini"), map));
   for (int port : readers)
-    m_host.sdtSimAddPort(port, kSamOk);
+    m_host.addPort(port, kSamOk);
   for (int port : failingSamPorts)
-    m_host.sdtSimAddPort(port, kSamSelfTestFailed);
+    m_host.addPort(port, kSamSelfTestFailed);
   if (firstOpenFails)
     m_host.rig.fail("SDT_OpenPort", 0x01, 1);
   const ino_t inodeBefore = inodeOf(libIni());
 
   QCOMPARE(m_host.InitIdCard(), initResult);
   QCOMPARE(m_host.openedPorts(), openedPorts);
-  QCOMPARE(m_host.sdtSimOpenPortCount(), initResult == 0 ? 1 : 0);
+  QCOMPARE(m_host.openPortCount(), initResult == 0 ? 1 : 0);
   QCOMPARE(readAll(libIni()), iniAfter);
   if (iniAfter == iniBefore && !iniBefore.isEmpty())
     QCOMPARE(inodeOf(libIni()), inodeBefore);  // not written again
@@ -176,15 +177,15 @@ void IdCardPortSearchTest::searchFindsTheReader() {
 }
 
 void IdCardPortSearchTest::useCountKeepsOneReader() {
-  m_host.sdtSimAddPort(1001, kSamOk);
+  m_host.addPort(1001, kSamOk);
   QCOMPARE(m_host.InitIdCard(), 0);
   QCOMPARE(m_host.InitIdCard(), 0);
   QCOMPARE(m_host.openedPorts(), QList<int>{1001});
   QCOMPARE(m_host.DeinitIdCard(), 0);
-  QCOMPARE(m_host.sdtSimOpenPortCount(), 1);
+  QCOMPARE(m_host.openPortCount(), 1);
   QCOMPARE(m_host.GetIdCardData(1, nullptr), 1);
   QCOMPARE(m_host.DeinitIdCard(), 0);
-  QCOMPARE(m_host.sdtSimOpenPortCount(), 0);
+  QCOMPARE(m_host.openPortCount(), 0);
   QCOMPARE(m_host.DeinitIdCard(), -1);
   QCOMPARE(m_host.GetIdCardData(1, nullptr), -1);
 }

@@ -84,19 +84,19 @@ class IdCardReadingTest : public QObject {
 
 void IdCardReadingTest::init() {
   m_env = std::make_unique<ScratchEnvironment>();
-  m_host.sdtSimClear();
+  m_host.trace.clear();
   m_host.rig.clear();
-  m_host.wltSimClear();
+  m_host.clearReader();
   m_host.winmmSimClear();
-  m_host.sdtSimAddPort(1001, 0x90);
+  m_host.addPort(1001, 0x90);
   QCOMPARE(m_host.InitIdCard(), 0);
 }
 
 void IdCardReadingTest::cleanup() {
   m_host.sdtSimReleaseStep();
   while (m_host.DeinitIdCard() == 0) { }
-  QCOMPARE(m_host.sdtSimOpenPortCount(), 0);
-  QCOMPARE(m_host.sdtSimClosedPortCalls(), 0);
+  QCOMPARE(m_host.openPortCount(), 0);
+  QCOMPARE(m_host.closedPortCalls(), 0);
   // Hand-over files never outlive a read.
   QCOMPARE(m_env->tempEntries(), QStringList());
   m_env.reset();
@@ -238,12 +238,12 @@ void IdCardReadingTest::damagedForeignRecordIsAFailedRead() {
   QFETCH(QByteArray, record);
   m_host.putCard(residentCard(), photoFile(), fingerprintData(11, 12));
   QCOMPARE(m_host.ReadIdCard(), 0);
-  const int decodes = m_host.wltSimCallCount();
+  const int decodes = m_host.decodeCount();
 
   m_host.putCard(record, photoFile(), fingerprintData(21, 22));
   QCOMPARE(m_host.ReadIdCard(), -1);
   QCOMPARE(m_host.winmmSimPlayCount(), 1);
-  QCOMPARE(m_host.wltSimCallCount(), decodes);
+  QCOMPARE(m_host.decodeCount(), decodes);
   QCOMPARE(m_env->tempEntries(), QStringList());
   // The last good card stays as it was.
   QCOMPARE(m_host.field(1), QStringLiteral("张三丰"));
@@ -294,7 +294,7 @@ void IdCardReadingTest::photoIsDecodedAndWhitened() {
 void IdCardReadingTest::undecodablePhotoKeepsTheRead() {
   m_host.putCard(residentCard(), QByteArray(1024, '\x11'), fingerprintData(11, 12));
   QCOMPARE(m_host.ReadIdCard(), 0);
-  QCOMPARE(m_host.wltSimCallCount(), 1);
+  QCOMPARE(m_host.decodeCount(), 1);
   QCOMPARE(m_host.GetIdCardPhoto(), HBITMAP{nullptr});
   QCOMPARE(m_host.field(1), QStringLiteral("张三丰"));
   QCOMPARE(m_host.winmmSimPlayCount(), 1);
@@ -416,8 +416,8 @@ void IdCardReadingTest::discernCallsBackOnItsThread() {
 
   // The first pass takes over the port that Init left open; later passes open it afresh.
   const QStringList calls = m_host.readerCalls();
-  QCOMPARE(calls.mid(0, 4), (QStringList{"SDT_OpenPort(1001)=0x90", "SDT_GetSAMStatus(1001)=0x90",
-                                         "SDT_GetSAMStatus(1001)=0x90", "SDT_StartFindIDCard(1001)=0x9F"}));
+  QCOMPARE(calls.mid(0, 4), (QStringList{"SDT_OpenPort(1001) = 0x90", "SDT_GetSAMStatus(1001) = 0x90",
+                                         "SDT_GetSAMStatus(1001) = 0x90", "SDT_StartFindIDCard(1001) = 0x9F"}));
   QCOMPARE(m_host.openedPorts().size(), events.size());
   QCOMPARE(recorder.count(), events.size());  // nothing after the stop
 }
@@ -437,7 +437,7 @@ void IdCardReadingTest::readOnceNeedsACard() {
   QCOMPARE(channels, 1);
   QCOMPARE(bits, 8);
   QCOMPARE(samples, 3417);
-  m_host.sdtSimTakeCard();
+  m_host.takeCard();
   QCOMPARE(m_host.ReadIdCard(), -1);
   QCOMPARE(m_host.field(1), QStringLiteral("张三丰"));  // a read without a card keeps the last one
 }
@@ -463,7 +463,7 @@ void IdCardReadingTest::readerErrors() {
   m_host.putCard(residentCard(), photoFile(), fingerprintData(11, 12));
   m_host.rig.fail(step, status);
   QCOMPARE(m_host.ReadIdCard(), -1);
-  QCOMPARE(m_host.sdtSimOpenPortCount(), 0);
+  QCOMPARE(m_host.openPortCount(), 0);
   QCOMPARE(m_host.winmmSimPlayCount(), 0);
   QCOMPARE(m_host.field(1), QString());
   if (logLine.isEmpty())
@@ -496,9 +496,9 @@ void IdCardReadingTest::deinitDuringARead() {
   QCOMPARE(deinit.get(), 0);
 
   QCOMPARE(recorder.count(), 0);
-  QCOMPARE(m_host.sdtSimClosedPortCalls(), 0);
-  QCOMPARE(m_host.sdtSimOpenPortCount(), 0);
-  QCOMPARE(m_host.readerCalls().last(), QStringLiteral("SDT_ClosePort(1001)=0x90"));
+  QCOMPARE(m_host.closedPortCalls(), 0);
+  QCOMPARE(m_host.openPortCount(), 0);
+  QCOMPARE(m_host.readerCalls().last(), QStringLiteral("SDT_ClosePort(1001) = 0x90"));
   QCOMPARE(m_host.ReadIdCard(), -1);
 }
 

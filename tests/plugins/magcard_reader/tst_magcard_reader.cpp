@@ -1,7 +1,6 @@
 // The magnetic stripe reader plug-in, loaded as a host loads it, over the
 // simulated stripe library: life cycle, how swipe texts become tracks and a
 // card number, and the faults it must not repeat.
-#include "Lib100.h"
 #include "callback_gate.h"
 #include "callback_recorder.h"
 #include "plugin_api.h"
@@ -9,6 +8,7 @@
 #include "standin_plugin_test.h"
 
 #include <QFile>
+#include <QJsonObject>
 #include <QtTest>
 
 #include <atomic>
@@ -47,7 +47,7 @@ class MagcardReaderTest : public quorl::test::StandinPluginTest {
   Q_OBJECT
 
  public:
-  MagcardReaderTest() : StandinPluginTest(kPlugin, kVendor, "Lib100Sim_Reset", "DeinitMagneticCard") { }
+  MagcardReaderTest() : StandinPluginTest(kPlugin, kVendor, "DeinitMagneticCard") { }
 
  private slots:
   void exportsOnlyTheMagneticCardFamily();
@@ -68,6 +68,7 @@ class MagcardReaderTest : public quorl::test::StandinPluginTest {
 
  private:
   void prepareTest() override {
+    m_swipesInTest = 0;
     g_userCalls = 0;
     g_lastUser = nullptr;
   }
@@ -79,14 +80,20 @@ class MagcardReaderTest : public quorl::test::StandinPluginTest {
     return fixture().plugin().entry<GetDataFn>("MagneticCardGetData")(track, buffer);
   }
   int getNumber(char* buffer) const { return fixture().plugin().entry<GetNumberFn>("MagneticCardGetNumber")(buffer); }
-  void swipeCard(const QByteArray& text) const {
-    fixture().standin().entry<decltype(Lib100Sim_Swipe)>("Lib100Sim_Swipe")(text);
+  // A new swipe on the stand-in's reader: its sequence number tells it from every earlier one.
+  void swipeCard(const QByteArray& text) {
+    ++m_swipesInTest;
+    const QJsonObject swipe{{"text", QString::fromLatin1(text)}, {"seq", ++m_swipes}};
+    fixture().rig().setVendorReader(QStringLiteral("lib100"), QJsonObject{{"swipe", swipe}});
   }
-  int pending() const { return fixture().standin().entry<decltype(Lib100Sim_Pending)>("Lib100Sim_Pending")(); }
+  // Swipes the plug-in fetched in this test.
+  int fetched() const {
+    return fixture().trace().calls(QStringLiteral("getPlainData")).filter(QStringLiteral("getPlainData() = 0 ")).size();
+  }
   int polls() const { return fixture().trace().count(QStringLiteral("getPlainData")); }
   // Waits until every swipe was fetched and one more poll has passed.
   bool waitUntilFetched() const {
-    if (!QTest::qWaitFor([&] { return pending() == 0; }, 10000))
+    if (!QTest::qWaitFor([&] { return fetched() == m_swipesInTest; }, 10000))
       return false;
     const int target = polls() + 1;
     return QTest::qWaitFor([&] { return polls() >= target; }, 10000);
@@ -98,6 +105,9 @@ class MagcardReaderTest : public quorl::test::StandinPluginTest {
   QString cardNumber() const {
     return filledText([&](char* buffer) { return getNumber(buffer); });
   }
+
+  int m_swipes = 0;  // over the program, as the stand-in hands each swipe out once
+  int m_swipesInTest = 0;
 };
 
 void MagcardReaderTest::exportsOnlyTheMagneticCardFamily() {
@@ -312,7 +322,7 @@ void MagcardReaderTest::noCallbackAfterStopOrDeinitReturns() {
   QTest::qWait(400);  // over one poll period: a poll still running would fetch the swipe
   QCOMPARE(events.count(), 1);
   QCOMPARE(polls(), pollsAfterStop);
-  QCOMPARE(pending(), 1);
+  QCOMPARE(fetched(), 1);  // the second swipe is still waiting
 }
 
 QTEST_GUILESS_MAIN(MagcardReaderTest)

@@ -4,9 +4,8 @@
 
 namespace quorl::test {
 
-StandinFixture::StandinFixture(const QString& plugin, const QString& standinFile, const char* resetEntry,
-                               const char* deinitEntry)
-    : m_plugin(plugin), m_standinFile(standinFile), m_resetEntry(resetEntry), m_deinitEntry(deinitEntry) { }
+StandinFixture::StandinFixture(const QString& plugin, const QString& standinFile, const char* deinitEntry)
+    : m_plugin(plugin), m_standinFile(standinFile), m_deinitEntry(deinitEntry) { }
 
 bool StandinFixture::load() {
   m_loaded = std::make_unique<PluginWithStandin>(m_plugin, m_standinFile);
@@ -22,7 +21,6 @@ void StandinFixture::unload() {
 
 void StandinFixture::startTest() {
   m_scratch = std::make_unique<ScratchEnvironment>();
-  standin().entry<void()>(m_resetEntry.constData())();
   m_rig->clear();
   m_trace.clear();
 }

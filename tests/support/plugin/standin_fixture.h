@@ -1,7 +1,7 @@
 // What the tests of a plug-in over its vendor stand-in share: the plug-in and
 // stand-in loaded once for the program, and for each test a scratch home, a
-// stand-in back at its start, a rig that forces nothing and an empty call trace. The test slots call it
-// and keep their checks.
+// rig that lays nothing on the reader and forces nothing, and an empty call
+// trace. The test slots call it and keep their checks.
 #pragma once
 
 #include "plugin_library.h"
@@ -19,9 +19,8 @@ namespace quorl::test {
 
 class StandinFixture {
  public:
-  // `resetEntry`: the stand-in's void() that restores its simulation;
   // `deinitEntry`: the plug-in's int() that ends one Init (0 while one was counted).
-  StandinFixture(const QString& plugin, const QString& standinFile, const char* resetEntry, const char* deinitEntry);
+  StandinFixture(const QString& plugin, const QString& standinFile, const char* deinitEntry);
 
   // For initTestCase: false (see loadError()) when the plug-in or its stand-in did not load.
   bool load();
@@ -29,7 +28,7 @@ class StandinFixture {
   // For cleanupTestCase: the plug-in, then the stand-in, which then traces the handles left open.
   void unload();
 
-  // For init: a new scratch home, the stand-in reset, no failure in the rig, the trace emptied.
+  // For init: a new scratch home, an empty rig, the trace emptied.
   void startTest();
   // For cleanup: ends every Init still counted.
   void deinitAll() const;
@@ -40,7 +39,7 @@ class StandinFixture {
   const PluginLibrary& standin() const { return m_loaded->standin(); }
   const ScratchEnvironment& scratch() const { return *m_scratch; }
   const VendorTrace& trace() const { return m_trace; }
-  // Forces results on the stand-in's entry points.
+  // Lays what a test needs on the reader and forces results on the stand-in's entry points.
   TestRig& rig() const { return *m_rig; }
   const char* deinitEntry() const { return m_deinitEntry.constData(); }
 
@@ -54,7 +53,6 @@ class StandinFixture {
  private:
   QString m_plugin;
   QString m_standinFile;
-  QByteArray m_resetEntry;
   QByteArray m_deinitEntry;
   std::unique_ptr<PluginWithStandin> m_loaded;
   std::unique_ptr<ScratchEnvironment> m_scratch;

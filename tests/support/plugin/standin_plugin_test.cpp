@@ -4,9 +4,8 @@
 
 namespace quorl::test {
 
-StandinPluginTest::StandinPluginTest(const QString& plugin, const QString& standinFile, const char* resetEntry,
-                                     const char* deinitEntry)
-    : m_fixture(plugin, standinFile, resetEntry, deinitEntry) { }
+StandinPluginTest::StandinPluginTest(const QString& plugin, const QString& standinFile, const char* deinitEntry)
+    : m_fixture(plugin, standinFile, deinitEntry) { }
 
 void StandinPluginTest::checkNextInitRecovers(const QString& vendorSource, const QString& logLine,
                                               const char* initEntry, const char* getterEntry) const {

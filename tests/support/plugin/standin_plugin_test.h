@@ -1,6 +1,6 @@
 // The base of a Qt Test class for a plug-in over its vendor stand-in. It owns
 // the life-cycle slots: the plug-in and stand-in loaded once for the program;
-// for each test a scratch home, the stand-in reset and an empty trace before,
+// for each test a scratch home, an empty rig and an empty trace before,
 // and after it every Init ended and no trace error left. A test class adds its
 // own steps through the hooks.
 #pragma once
@@ -19,11 +19,11 @@ class StandinPluginTest : public QObject {
 
  protected:
   // As StandinFixture's constructor.
-  StandinPluginTest(const QString& plugin, const QString& standinFile, const char* resetEntry, const char* deinitEntry);
+  StandinPluginTest(const QString& plugin, const QString& standinFile, const char* deinitEntry);
 
   const StandinFixture& fixture() const { return m_fixture; }
 
-  // After the stand-in was reset, before each test.
+  // After the rig was emptied, before each test.
   virtual void prepareTest() { }
   // After each test, before the plug-in's Inits are ended.
   virtual void beforeDeinit() { }

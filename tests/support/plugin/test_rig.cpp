@@ -13,7 +13,7 @@ const QString kStartTempFolder = QDir::tempPath();
 
 }  // namespace
 
-TestRig::TestRig() : m_folder(kStartTempFolder + QStringLiteral("/quorl-rig-XXXXXX")) { qunsetenv("QUORL_RIG"); }
+TestRig::TestRig() : m_folder(kStartTempFolder + QStringLiteral("/quorl-rig-XXXXXX")) { write(); }
 
 TestRig::~TestRig() { qunsetenv("QUORL_RIG"); }
 
@@ -25,18 +25,36 @@ void TestRig::fail(const QString& function, int result, int calls) {
   write();
 }
 
+void TestRig::setVendorReader(const QString& library, const QJsonObject& content) {
+  m_vendorReaders.insert(library, content);
+  write();
+}
+
+QJsonObject TestRig::vendorReader(const QString& library) const { return m_vendorReaders.value(library).toObject(); }
+
+void TestRig::clearFailures() {
+  m_failures = {};
+  write();
+}
+
 void TestRig::clear() {
   m_failures = {};
-  qunsetenv("QUORL_RIG");
+  m_vendorReaders = {};
+  write();
 }
 
 void TestRig::write() {
-  // A new name each time: a change of QUORL_RIG is seen at once.
+  // A new name each time: a change of QUORL_RIG is seen at once. The variable
+  // only changes its value while the object lives: the stand-ins' threads read
+  // it meanwhile, and adding or removing a variable may move the environment
+  // under them.
   const QString path = m_folder.filePath(QStringLiteral("rig-%1.json").arg(++m_version));
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly))
     qFatal("cannot write the rig file %s", qPrintable(path));
-  file.write(QJsonDocument(QJsonObject{{QStringLiteral("fail"), m_failures}}).toJson());
+  file.write(QJsonDocument(
+                 QJsonObject{{QStringLiteral("fail"), m_failures}, {QStringLiteral("vendorReaders"), m_vendorReaders}})
+                 .toJson());
   file.close();
   qputenv("QUORL_RIG", QFile::encodeName(path));
 }

@@ -1,6 +1,7 @@
 // The rig of a plug-in test: while the object lives, QUORL_RIG names a file of
 // its own temporary folder, so that a test forces results on vendor entry
-// points through the rig's "fail" entries (platform/README.md). Each change
+// points through the rig's "fail" entries and lays what it needs on a vendor
+// reader through its "vendorReaders" entry (platform/README.md). Each change
 // writes a new file, which the stand-ins read at their next call. The folder
 // lies in the temporary folder the test program started with, never in the
 // scratch $TMPDIR of a test, whose entries tests count.
@@ -23,7 +24,14 @@ class TestRig {
   // or only the first `calls` after this change (which starts the count of
   // every limited switch afresh).
   void fail(const QString& function, int result, int calls = -1);
-  // Every entry point works again.
+  // What lies on the reader of one stand-in library ("sdtapi", "rf668", ...),
+  // in that stand-in's keys; an empty object empties the reader.
+  void setVendorReader(const QString& library, const QJsonObject& content);
+  // What this rig lays on that reader now (empty when nothing).
+  QJsonObject vendorReader(const QString& library) const;
+  // Every entry point works again; the vendor readers keep what lies on them.
+  void clearFailures();
+  // Every entry point works again and every vendor reader is empty.
   void clear();
 
  private:
@@ -31,6 +39,7 @@ class TestRig {
 
   QTemporaryDir m_folder;
   QJsonObject m_failures;
+  QJsonObject m_vendorReaders;
   int m_version = 0;
 };
 

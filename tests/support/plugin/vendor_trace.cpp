@@ -24,13 +24,16 @@ void VendorTrace::clear() const {
     file.close();
 }
 
-QStringList VendorTrace::entries() const {
+QStringList VendorTrace::lines() const {
   QFile file(m_path);
   if (!file.open(QIODevice::ReadOnly))
     return {};
+  return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+QStringList VendorTrace::entries() const {
   QStringList result;
-  // "hh:mm:ss.zzz t<thread> <entry>"
-  for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts))
+  for (const QString& line : lines())
     result << line.section(' ', 2);
   return result;
 }
@@ -52,6 +55,14 @@ QStringList VendorTrace::calls(const QString& function) const {
 }
 
 int VendorTrace::count(const QString& function) const { return calls(function).size(); }
+
+QList<long> VendorTrace::threads(const QString& function) const {
+  QList<long> result;
+  for (const QString& line : lines())
+    if (line.section(' ', 2).startsWith(function + '('))
+      result << line.section(' ', 1, 1).mid(1).toLong();
+  return result;
+}
 
 QStringList VendorTrace::errors() const {
   QStringList result;

@@ -4,6 +4,7 @@
 // for a handle misused or left open.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -21,10 +22,14 @@ class VendorTrace {
   // The call lines of one entry point.
   QStringList calls(const QString& function) const;
   int count(const QString& function) const;
+  // The kernel's ids of the threads that made the calls of one entry point, in order.
+  QList<long> threads(const QString& function) const;
   // Error lines, without time and thread.
   QStringList errors() const;
 
  private:
+  // Every line as written: "hh:mm:ss.zzz t<thread> <entry>".
+  QStringList lines() const;
   // Every line without time and thread.
   QStringList entries() const;
 

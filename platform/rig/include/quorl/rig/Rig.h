@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QMap>
 #include <QPoint>
 #include <QRectF>
@@ -222,6 +223,8 @@ struct RigState
     RigFaceLibrary faceLibrary;
     RigFingerprint fingerprint;
     RigFaceComparison faceComparison;
+    // What lies on each vendor reader, by stand-in library, in that stand-in's own keys.
+    QMap<QString, QJsonObject> vendorReaders;
 
     const RigCamera *camera(int index) const;
     // camera < 0: the call concerns no camera, so only an `always` switch applies.
