@@ -100,12 +100,7 @@ class BiokeyReaderTest : public quorl::test::StandinPluginTest {
   JxImage* takeImage() const { return fixture().plugin().entry<ImageFn>("GetBiokeyImage")(); }
   // Sets one key of the stand-in's module; an undefined value removes it.
   void setModule(const QString& key, const QJsonValue& value) const {
-    QJsonObject module = fixture().rig().vendorReader(kReader);
-    if (value.isUndefined())
-      module.remove(key);
-    else
-      module.insert(key, value);
-    fixture().rig().setVendorReader(kReader, module);
+    fixture().rig().setVendorReaderKey(kReader, key, value);
   }
   void layFinger(const QByteArray& image) const {
     setModule(QStringLiteral("finger"), QString::fromLatin1(image.toHex()));

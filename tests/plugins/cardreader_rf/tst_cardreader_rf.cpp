@@ -78,12 +78,7 @@ class CardreaderRfTest : public quorl::test::StandinPluginTest {
   }
   // Sets one key of the stand-in's reader; an undefined value removes it.
   void setReader(const QString& key, const QJsonValue& value) const {
-    QJsonObject reader = fixture().rig().vendorReader(kReader);
-    if (value.isUndefined())
-      reader.remove(key);
-    else
-      reader.insert(key, value);
-    fixture().rig().setVendorReader(kReader, reader);
+    fixture().rig().setVendorReaderKey(kReader, key, value);
   }
   void setCard(const QString& kind, const QByteArray& bytes) const {
     setReader(kind, QString::fromLatin1(bytes.toHex()));

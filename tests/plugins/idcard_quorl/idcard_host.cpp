@@ -86,14 +86,7 @@ QString IdCardHost::field(int index) const {
   return QString::fromUtf8(buffer);
 }
 
-void IdCardHost::setReader(const QString& key, const QJsonValue& value) {
-  QJsonObject reader = rig.vendorReader(kReader);
-  if (value.isUndefined())
-    reader.remove(key);
-  else
-    reader.insert(key, value);
-  rig.setVendorReader(kReader, reader);
-}
+void IdCardHost::setReader(const QString& key, const QJsonValue& value) { rig.setVendorReaderKey(kReader, key, value); }
 
 void IdCardHost::clearReader() { rig.setVendorReader(kReader, QJsonObject{{QStringLiteral("ports"), QJsonObject()}}); }
 

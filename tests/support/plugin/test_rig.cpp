@@ -30,6 +30,15 @@ void TestRig::setVendorReader(const QString& library, const QJsonObject& content
   write();
 }
 
+void TestRig::setVendorReaderKey(const QString& library, const QString& key, const QJsonValue& value) {
+  QJsonObject content = vendorReader(library);
+  if (value.isUndefined())
+    content.remove(key);
+  else
+    content.insert(key, value);
+  setVendorReader(library, content);
+}
+
 QJsonObject TestRig::vendorReader(const QString& library) const { return m_vendorReaders.value(library).toObject(); }
 
 void TestRig::clearFailures() {

@@ -27,6 +27,8 @@ class TestRig {
   // What lies on the reader of one stand-in library ("sdtapi", "rf668", ...),
   // in that stand-in's keys; an empty object empties the reader.
   void setVendorReader(const QString& library, const QJsonObject& content);
+  // One key of what lies on that reader; an undefined value removes the key.
+  void setVendorReaderKey(const QString& library, const QString& key, const QJsonValue& value);
   // What this rig lays on that reader now (empty when nothing).
   QJsonObject vendorReader(const QString& library) const;
   // Every entry point works again; the vendor readers keep what lies on them.
