@@ -25,7 +25,8 @@ using Bytes = std::vector<unsigned char>;
 constexpr int kSerial = 1;
 constexpr int kPageCount = 256;
 
-// What the module holds between calls; it starts empty at each open.
+// What the module holds between calls: its image and character buffers start empty at each
+// open; its pages are its stored templates and stay while the library is loaded.
 struct Module {
   std::mutex mutex;
   Bytes image;
@@ -92,7 +93,6 @@ QUORL_STANDIN_EXPORT int ZAZOpenDeviceEx(int* handle, int deviceType, int port, 
       state.imageTaken = false;
       for (auto& buffer : state.characters)
         buffer.clear();
-      state.pages.clear();
     }
     if (answers || deviceType == kSerial)
       *handle = handles().open("ZAZOpenDeviceEx");
