@@ -14,7 +14,7 @@ const int releaseDelayMs = 15000;
 const int releasePollMs = 20;
 const int shortestReleaseDelayS = 13;
 const int longestReleaseDelayS = 17;
-const int secondCloseAtMs = 10000;
+const int secondCloseAtMs = 5000;
 const int bothReleasedTimeoutMs = 45000;
 const int timerRepeatCheckMs = 31500;
 
@@ -112,9 +112,10 @@ void PageLifecycleTest::initTestCase()
     QVERIFY(m_closedOnce.closePage());
     QVERIFY(m_closedTwice.closePage());
     m_sinceFirstClose.start();
-    QTimer::singleShot(secondCloseAtMs, this, [this] {
-        m_closedTwice.page.invoke(QStringLiteral("get_actionType"), {QStringLiteral("closeSignal")});
-    });
+    // Sent from here, not from a timer: the test functions in between start and stop services and
+    // can hold this loop long enough on a loaded machine that a timer's close came after the release.
+    QTest::qWait(secondCloseAtMs);
+    m_closedTwice.page.invoke(QStringLiteral("get_actionType"), {QStringLiteral("closeSignal")});
 }
 
 void PageLifecycleTest::cleanupTestCase()
