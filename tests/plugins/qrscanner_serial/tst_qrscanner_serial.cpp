@@ -30,6 +30,8 @@ namespace {
 
 const QByteArray kProbe = "$010300-C980";
 constexpr size_t kCommandSize = 12;
+// A burst's pause that lasts until every earlier scan has reached the host.
+constexpr int kUntilDelivered = -1;
 
 // What sits on a port: the scanner, devices that answer the probe otherwise
 // or not at all, or a scanner that another program holds open.
@@ -276,9 +278,11 @@ void QrScannerSerialTest::deliversScans_data() {
   QTest::newRow("one scan") << QStringList{"ABC1234567"} << 0 << true << QStringList{"ABC1234567"};
   QTest::newRow("gap shorter than the pause")
       << QStringList{"ABC12", "34567"} << 50 << true << QStringList{"ABC1234567"};
-  // The pause leaves room above the 200 ms that ends a scan for a busy machine.
-  QTest::newRow("next scan right after the pause")
-      << QStringList{"FIRST-CODE", "SECOND-CODE"} << 450 << true << QStringList{"FIRST-CODE", "SECOND-CODE"};
+  // The second scan starts as soon as the first was delivered, at the end of its 200 ms pause.
+  // A fixed pause would not do on a busy machine: a reader thread held longer than that pause
+  // finds both scans waiting at once, as one.
+  QTest::newRow("next scan right after the pause") << QStringList{"FIRST-CODE", "SECOND-CODE"} << kUntilDelivered
+                                                   << true << QStringList{"FIRST-CODE", "SECOND-CODE"};
   QTest::newRow("longer than 1024 bytes at line rate")
       << QStringList{longCode} << 0 << true << QStringList{longCode.left(1024), longCode.mid(1024)};
   // The rest is waiting when the first 1024 bytes are read: it must not be thrown away.
@@ -296,7 +300,9 @@ void QrScannerSerialTest::deliversScans() {
   startReading();
 
   for (int i = 0; i < bursts.size(); ++i) {
-    if (i > 0)
+    if (i > 0 && pauseMs == kUntilDelivered)
+      QVERIFY(waitForScans(i));
+    else if (i > 0)
       std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
     if (atLineRate)
       scanner.send(bursts[i].toStdString());
