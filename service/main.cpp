@@ -4,6 +4,7 @@
 #include "logpruning.h"
 #include "logwriter.h"
 #include "originpolicy.h"
+#include "pagelistener.h"
 #include "quorl_socket.h"
 #include "registerclass.h"
 #include "replyforwarding.h"
@@ -67,12 +68,13 @@ int main(int argc, char *argv[])
     QWebSocketServer server(QStringLiteral("QWebChannel Standalone Server"), QWebSocketServer::NonSecureMode);
     guardOrigins(&server);
     const quint16 port = static_cast<quint16>(configValue(g_listenPort).toInt(nullptr, 10));
-    if (!server.listen(QHostAddress::LocalHost, port)) {
+    PageListener listener(&server);
+    if (!listener.listen(QHostAddress::LocalHost, port)) {
         qFatal("Failed to open web socket server.");
         return 1;
     }
 
-    WebSocketClientWrapper clientWrapper(&server);
+    WebSocketClientWrapper clientWrapper(&listener);
     QWebChannel channel;
     QObject::connect(&clientWrapper, &WebSocketClientWrapper::clientConnected, &channel, &QWebChannel::connectTo);
 

@@ -1,5 +1,7 @@
 #include "plainframes.h"
 
+#include "textframe.h"
+
 #include <QCborValue>
 
 namespace {
@@ -32,29 +34,49 @@ bool writtenAsItStands(const QString &text)
     return anyNotStanding(characters, left) == 0;
 }
 
-bool appendValue(QString &frame, const QJsonValue &value)
+inline void narrowBlock(const ushort *__restrict characters, char *__restrict bytes, int count)
+{
+    for (int i = 0; i < count; ++i)
+        bytes[i] = char(characters[i]);
+}
+
+// Appends text known to be plain (ASCII) as its bytes, in whole blocks as above.
+void appendPlain(QByteArray &bytes, const QString &text)
+{
+    constexpr int block = 1024;
+    const int at = bytes.size();
+    bytes.resize(at + text.size());
+    const ushort *characters = text.utf16();
+    char *to = bytes.data() + at;
+    int left = text.size();
+    for (; left >= block; left -= block, characters += block, to += block)
+        narrowBlock(characters, to, block);
+    narrowBlock(characters, to, left);
+}
+
+bool appendValue(QByteArray &text, const QJsonValue &value)
 {
     switch (value.type()) {
     case QJsonValue::Null:
-        frame.append(QLatin1String("null"));
+        text.append("null");
         return true;
     case QJsonValue::Bool:
-        frame.append(value.toBool() ? QLatin1String("true") : QLatin1String("false"));
+        text.append(value.toBool() ? "true" : "false");
         return true;
     case QJsonValue::Double: {
         const QCborValue number = QCborValue::fromJsonValue(value);
         if (!number.isInteger() || qAbs(number.toInteger()) > largestPlainNumber)
             return false;
-        frame.append(QString::number(number.toInteger()));
+        text.append(QByteArray::number(number.toInteger()));
         return true;
     }
     case QJsonValue::String: {
-        const QString text = value.toString();
-        if (!writtenAsItStands(text))
+        const QString string = value.toString();
+        if (!writtenAsItStands(string))
             return false;
-        frame.append(QLatin1Char('"'));
-        frame.append(text);
-        frame.append(QLatin1Char('"'));
+        text.append('"');
+        appendPlain(text, string);
+        text.append('"');
         return true;
     }
     default:
@@ -64,44 +86,45 @@ bool appendValue(QString &frame, const QJsonValue &value)
 
 }  // namespace
 
-QString signalFrame(const QString &objectId, int signalIndex, const QString &argument)
+QByteArray signalFrame(const QString &objectId, int signalIndex, const QString &argument)
 {
     if (!writtenAsItStands(argument) || !writtenAsItStands(objectId))
-        return QString();
-    const QLatin1String start(R"({"args":[")");
-    const QLatin1String object(R"("],"object":")");
-    const QLatin1String signal(R"(","signal":)");
-    const QLatin1String end(R"(,"type":1})");
-    const QString index = QString::number(signalIndex);
-    QString frame;
-    frame.reserve(start.size() + argument.size() + object.size() + objectId.size() + signal.size() + index.size()
-                  + end.size());
+        return QByteArray();
+    const QByteArray start = QByteArrayLiteral(R"({"args":[")");
+    const QByteArray object = QByteArrayLiteral(R"("],"object":")");
+    const QByteArray signal = QByteArrayLiteral(R"(","signal":)");
+    const QByteArray end = QByteArrayLiteral(R"(,"type":1})");
+    const QByteArray index = QByteArray::number(signalIndex);
+    const qint64 textBytes = qint64(start.size()) + argument.size() + object.size() + objectId.size() + signal.size()
+                             + index.size() + end.size();
+    QByteArray frame = textFrameHeader(textBytes);
+    frame.reserve(int(frame.size() + textBytes));
     frame.append(start);
-    frame.append(argument);
+    appendPlain(frame, argument);
     frame.append(object);
-    frame.append(objectId);
+    appendPlain(frame, objectId);
     frame.append(signal);
     frame.append(index);
     frame.append(end);
     return frame;
 }
 
-QString plainMessageFrame(const QJsonObject &message)
+QByteArray plainMessageText(const QJsonObject &message)
 {
-    QString frame;
-    frame.reserve(64);
-    frame.append(QLatin1Char('{'));
+    QByteArray text;
+    text.reserve(64);
+    text.append('{');
     for (auto entry = message.constBegin(); entry != message.constEnd(); ++entry) {
         if (!writtenAsItStands(entry.key()))
-            return QString();
+            return QByteArray();
         if (entry != message.constBegin())
-            frame.append(QLatin1Char(','));
-        frame.append(QLatin1Char('"'));
-        frame.append(entry.key());
-        frame.append(QLatin1String("\":"));
-        if (!appendValue(frame, entry.value()))
-            return QString();
+            text.append(',');
+        text.append('"');
+        appendPlain(text, entry.key());
+        text.append("\":");
+        if (!appendValue(text, entry.value()))
+            return QByteArray();
     }
-    frame.append(QLatin1Char('}'));
-    return frame;
+    text.append('}');
+    return text;
 }

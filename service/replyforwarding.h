@@ -19,7 +19,7 @@ void forwardReply(Engine *engine, void (Engine::*reply)(QString), registerClass 
     const QMetaMethod method = QMetaMethod::fromSignal(bridgeSignal);
     QObject::connect(engine, reply, bridge, [=](const QString &text) {
         if (bridge->isListenedTo(method)) {
-            const QString frame = signalFrame(objectId, method.methodIndex(), text);
+            const QByteArray frame = signalFrame(objectId, method.methodIndex(), text);
             if (!frame.isNull()) {
                 WebSocketTransport::queueForEveryPage(frame);
                 return;

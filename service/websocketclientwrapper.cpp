@@ -1,28 +1,17 @@
 #include "websocketclientwrapper.h"
 
+#include "pagelistener.h"
 #include "websockettransport.h"
 
-#include <QWebSocketServer>
-
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-
-WebSocketClientWrapper::WebSocketClientWrapper(QWebSocketServer *server, QObject *parent)
+WebSocketClientWrapper::WebSocketClientWrapper(PageListener *listener, QObject *parent)
     : QObject(parent)
-    , m_server(server)
 {
-    connect(server, &QWebSocketServer::newConnection, this, &WebSocketClientWrapper::handleNewConnection);
-    // Small frames (a reply, the end of the first preview frame) go out at once rather than
-    // wait for the page's acknowledgement of the frame before (Nagle's algorithm). Accepted
-    // connections take the option over from the listening socket.
-    const int on = 1;
-    setsockopt(int(server->nativeDescriptor()), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    connect(listener, &PageListener::pageConnected, this, &WebSocketClientWrapper::handleNewConnection);
 }
 
-void WebSocketClientWrapper::handleNewConnection()
+void WebSocketClientWrapper::handleNewConnection(QWebSocket *socket, QTcpSocket *connection)
 {
-    auto *transport = new WebSocketTransport(m_server->nextPendingConnection());
+    auto *transport = new WebSocketTransport(socket, connection);
     // The channel sends its signals to every transport it knows: a page joins it
     // only when it asks to, so that it never sees frames for objects it has not got yet.
     connect(transport, &WebSocketTransport::initRequested, this, [this](WebSocketTransport *client) {

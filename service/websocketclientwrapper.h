@@ -2,17 +2,18 @@
 
 #include <QObject>
 
-class QWebSocketServer;
+class PageListener;
+class QTcpSocket;
+class QWebSocket;
 class WebSocketTransport;
 
-// Wraps every connection the server accepts in a WebSocketTransport, and reports
-// it as a client once the page has sent its "init" message. Made for a server that
-// listens already (it sets the listening socket's options).
+// Wraps every page connection the listener reports in a WebSocketTransport, and reports
+// it as a client once the page has sent its "init" message.
 class WebSocketClientWrapper : public QObject
 {
     Q_OBJECT
 public:
-    WebSocketClientWrapper(QWebSocketServer *server, QObject *parent = nullptr);
+    WebSocketClientWrapper(PageListener *listener, QObject *parent = nullptr);
 
 signals:
     // Once per connection, when its page first asks for the channel's objects.
@@ -22,10 +23,10 @@ signals:
     void lastClientDisconnected();
 
 private slots:
-    void handleNewConnection();
     void clientGone();
 
 private:
-    QWebSocketServer *m_server;
+    void handleNewConnection(QWebSocket *socket, QTcpSocket *connection);
+
     int m_clientCount = 0;
 };

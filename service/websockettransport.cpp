@@ -1,6 +1,7 @@
 #include "websockettransport.h"
 
 #include "plainframes.h"
+#include "textframe.h"
 
 #include <QAbstractEventDispatcher>
 #include <QDebug>
@@ -19,26 +20,27 @@ const int initMessageType = 3;
 const int debugMessageType = 5;
 const int setPropertyMessageType = 9;
 
-// A message leaves in frames of at most this size (Qt's default is 512 KiB). Each frame is copied
-// into the socket's buffer as a block of its own; below the allocator's mapping bound (128 KiB)
-// those blocks come from memory used before, instead of being mapped, faulted in and given back
-// for every frame of a file's pieces. A preview frame (about 115 KB) still leaves in one frame.
-const quint64 outgoingFrameBytes = 120 * 1024;
+// A frame is handed to the socket in slices of at most this size. Each slice is copied into the
+// socket's buffer as a block of its own; below the allocator's mapping bound (128 KiB) those blocks
+// come from memory used before, instead of being mapped, faulted in and given back for every slice of
+// a file's pieces. A preview frame (about 115 KB) is one slice.
+const qint64 outgoingSliceBytes = 120 * 1024;
 
 // The channel hands one and the same object to every page's transport in turn (a
-// preview frame goes to every page), so the last one is serialised once for all of
+// preview frame goes to every page), so the last one is framed once for all of
 // them. Transports live on the GUI thread only.
-QString compactText(const QJsonObject &message)
+QByteArray compactFrame(const QJsonObject &message)
 {
     static QJsonObject lastMessage;
-    static QString lastText;
-    if (lastText.isNull() || lastMessage != message) {
+    static QByteArray lastFrame;
+    if (lastFrame.isNull() || lastMessage != message) {
         lastMessage = message;
-        lastText = plainMessageFrame(message);
-        if (lastText.isNull())
-            lastText = QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact));
+        QByteArray text = plainMessageText(message);
+        if (text.isNull())
+            text = QJsonDocument(message).toJson(QJsonDocument::Compact);
+        lastFrame = textFrame(text);
     }
-    return lastText;
+    return lastFrame;
 }
 
 // Transports live on the GUI thread only.
@@ -54,13 +56,13 @@ void removeFrom(std::vector<WebSocketTransport *> &transports, WebSocketTranspor
 
 }  // namespace
 
-WebSocketTransport::WebSocketTransport(QWebSocket *socket)
+WebSocketTransport::WebSocketTransport(QWebSocket *socket, QTcpSocket *connection)
     : QWebChannelAbstractTransport(socket)
     , m_socket(socket)
+    , m_connection(connection)
 {
     socket->setMaxAllowedIncomingMessageSize(maxIncomingMessageBytes);
     socket->setMaxAllowedIncomingFrameSize(maxIncomingMessageBytes);
-    socket->setOutgoingFrameSize(outgoingFrameBytes);
     connect(socket, &QWebSocket::textMessageReceived, this, &WebSocketTransport::textMessageReceived);
     connect(socket, &QWebSocket::disconnected, this, &WebSocketTransport::deleteLater);
 }
@@ -74,16 +76,16 @@ WebSocketTransport::~WebSocketTransport()
 
 void WebSocketTransport::sendMessage(const QJsonObject &message)
 {
-    queueFrame(compactText(message));
+    queueFrame(compactFrame(message));
 }
 
-void WebSocketTransport::queueForEveryPage(const QString &frame)
+void WebSocketTransport::queueForEveryPage(const QByteArray &frame)
 {
     for (WebSocketTransport *transport : joinedTransports)
         transport->queueFrame(frame);
 }
 
-void WebSocketTransport::queueFrame(const QString &frame)
+void WebSocketTransport::queueFrame(const QByteArray &frame)
 {
     if (m_queuedFrames.isEmpty())
         transportsWithQueuedFrames.push_back(this);
@@ -111,10 +113,17 @@ void WebSocketTransport::sendFramesQueuedTooLong()
 
 void WebSocketTransport::sendQueued()
 {
-    for (const QString &frame : std::exchange(m_queuedFrames, {}))
-        m_socket->sendTextMessage(frame);
+    const QVector<QByteArray> frames = std::exchange(m_queuedFrames, {});
+    // Nothing may follow the close frame, whichever side sent it; the WebSocket's own frames (the
+    // answer to a ping, the close) go into the same connection whole, so frames never interleave.
+    if (!m_connection || m_socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    for (const QByteArray &frame : frames) {
+        for (qint64 at = 0; at < frame.size(); at += outgoingSliceBytes)
+            m_connection->write(frame.constData() + at, qMin(outgoingSliceBytes, frame.size() - at));
+    }
     // What the system takes now leaves now; the rest when the socket can take it.
-    m_socket->flush();
+    m_connection->flush();
 }
 
 void WebSocketTransport::textMessageReceived(const QString &message)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointer>
+#include <QTcpSocket>
 #include <QVector>
 #include <QWebChannelAbstractTransport>
 
@@ -8,6 +10,8 @@ class QWebSocket;
 
 // Carries QWebChannel messages over one WebSocket, one compact JSON object per
 // text frame. The socket owns the transport; the transport ends with the connection.
+// Frames are made once (see textframe.h) and written to the TCP connection under the
+// socket; the socket itself reads, answers pings and closes.
 //
 // What a page may send is narrowed here: nothing reaches the channel before the
 // page's "init" message, property writes and the channel's debug messages are
@@ -20,7 +24,8 @@ public:
     // Well above the largest legitimate argument (a base64 image).
     static const qint64 maxIncomingMessageBytes = 64 * 1024 * 1024;
 
-    explicit WebSocketTransport(QWebSocket *socket);
+    // `connection` is the TCP connection `socket` was upgraded from (see PageListener).
+    WebSocketTransport(QWebSocket *socket, QTcpSocket *connection);
     ~WebSocketTransport() override;
 
     // Queues the frame; the GUI thread's event loop sends it (see sendFromEventLoop).
@@ -28,7 +33,7 @@ public:
 
     // Queues a frame made as the channel makes it for every page that joined the channel (sent
     // its "init"), as the channel's broadcast of a signal does.
-    static void queueForEveryPage(const QString &frame);
+    static void queueForEveryPage(const QByteArray &frame);
 
     // Every page's queued frames are handed to its socket and written when the GUI thread's
     // event loop is about to wait, that is once nothing posted to it is left: a call's
@@ -49,10 +54,12 @@ private slots:
 private:
     static void sendQueuedFrames();
     static void sendFramesQueuedTooLong();
-    void queueFrame(const QString &frame);
+    void queueFrame(const QByteArray &frame);
     void sendQueued();
 
     QWebSocket *m_socket;
-    QVector<QString> m_queuedFrames;
+    // Gone before the transport only when the listener goes first, as the program ends.
+    QPointer<QTcpSocket> m_connection;
+    QVector<QByteArray> m_queuedFrames;
     bool m_initRequested = false;
 };

@@ -1,4 +1,5 @@
 #include "plainframes.h"
+#include "textframe.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -7,14 +8,14 @@
 
 namespace {
 
-QString channelFrame(const QJsonObject &message)
+QByteArray channelText(const QJsonObject &message)
 {
-    return QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact));
+    return QJsonDocument(message).toJson(QJsonDocument::Compact);
 }
 
 }  // namespace
 
-// Frames made straight from plain values are the channel's own compact frames, and messages
+// Messages made straight from plain values are the channel's own compact text, and messages
 // with anything JSON would escape or write otherwise are left to the channel.
 class PlainFramesTest : public QObject
 {
@@ -24,8 +25,8 @@ private slots:
     void signalFramedAsTheChannelDoes();
     void signalTextThatJsonEscapesIsLeftToTheChannel_data();
     void signalTextThatJsonEscapesIsLeftToTheChannel();
-    void plainMessageFramedAsTheChannelDoes_data();
-    void plainMessageFramedAsTheChannelDoes();
+    void plainMessageWrittenAsTheChannelDoes_data();
+    void plainMessageWrittenAsTheChannelDoes();
     void otherMessagesAreLeftToTheChannel_data();
     void otherMessagesAreLeftToTheChannel();
 };
@@ -39,6 +40,7 @@ void PlainFramesTest::signalFramedAsTheChannelDoes_data()
     QTest::newRow("base64 piece") << QStringLiteral("fileBlockBase64:QUJD+/9=") << 12;
     QTest::newRow("printable ASCII") << QStringLiteral(" !#$%&'()*+,-./09:;<=>?@AZ[]^_`az{|}~") << 0;
     QTest::newRow("large index") << QStringLiteral("x") << 123456;
+    QTest::newRow("preview frame, beyond a block") << QString(115000, QLatin1Char('A')) << 1;
 }
 
 void PlainFramesTest::signalFramedAsTheChannelDoes()
@@ -50,7 +52,7 @@ void PlainFramesTest::signalFramedAsTheChannelDoes()
                               {QStringLiteral("args"), QJsonArray{text}},
                               {QStringLiteral("type"), 1}};
 
-    QCOMPARE(signalFrame(QStringLiteral("dialog"), index, text), channelFrame(message));
+    QCOMPARE(signalFrame(QStringLiteral("dialog"), index, text), textFrame(channelText(message)));
 }
 
 void PlainFramesTest::signalTextThatJsonEscapesIsLeftToTheChannel_data()
@@ -75,7 +77,7 @@ void PlainFramesTest::signalTextThatJsonEscapesIsLeftToTheChannel()
     QVERIFY(signalFrame(objectId, 5, text).isNull());
 }
 
-void PlainFramesTest::plainMessageFramedAsTheChannelDoes_data()
+void PlainFramesTest::plainMessageWrittenAsTheChannelDoes_data()
 {
     QTest::addColumn<QJsonObject>("message");
     QTest::newRow("response without data") << QJsonObject{{"data", QJsonValue::Null}, {"id", 7}, {"type", 10}};
@@ -90,11 +92,11 @@ void PlainFramesTest::plainMessageFramedAsTheChannelDoes_data()
     QTest::newRow("empty text") << QJsonObject{{"data", ""}};
 }
 
-void PlainFramesTest::plainMessageFramedAsTheChannelDoes()
+void PlainFramesTest::plainMessageWrittenAsTheChannelDoes()
 {
     QFETCH(QJsonObject, message);
 
-    QCOMPARE(plainMessageFrame(message), channelFrame(message));
+    QCOMPARE(plainMessageText(message), channelText(message));
 }
 
 void PlainFramesTest::otherMessagesAreLeftToTheChannel_data()
@@ -114,7 +116,7 @@ void PlainFramesTest::otherMessagesAreLeftToTheChannel()
 {
     QFETCH(QJsonObject, message);
 
-    QVERIFY(plainMessageFrame(message).isNull());
+    QVERIFY(plainMessageText(message).isNull());
 }
 
 QTEST_APPLESS_MAIN(PlainFramesTest)

@@ -1,8 +1,11 @@
+#include "pagelistener.h"
 #include "websockettransport.h"
 
 #include <QAbstractEventDispatcher>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QTcpSocket>
 #include <QWebSocket>
 #include <QWebSocketServer>
 #include <QtTest>
@@ -50,8 +53,9 @@ QString compact(int n)
 
 }  // namespace
 
-// A page's frames leave in the order they were queued, whether or not the GUI thread's
-// event loop gets to wait, and a page that is gone before they leave is skipped.
+// A page's frames leave whole and in the order they were queued, whether or not the GUI thread's
+// event loop gets to wait, between the WebSocket's own frames, and a page that is gone before
+// they leave is skipped.
 class WebSocketTransportTest : public QObject
 {
     Q_OBJECT
@@ -62,6 +66,10 @@ private slots:
     void cleanup();
     void framesLeaveInOrder_data();
     void framesLeaveInOrder();
+    void framesOfEveryLengthArriveWhole_data();
+    void framesOfEveryLengthArriveWhole();
+    void theWebSocketsOwnFramesGoBetweenWholeFrames();
+    void aConnectionWithoutHandshakeIsClosedAfterTheTimeout();
     void aPageGoneBeforeItsFramesLeftIsSkipped();
     void aPageLastMessagesAreHandledBeforeItsTransportGoes();
 
@@ -71,6 +79,7 @@ private:
     bool waitForFrames(int count);
 
     QWebSocketServer m_server{QStringLiteral("transport test"), QWebSocketServer::NonSecureMode};
+    PageListener m_listener{&m_server};
     std::unique_ptr<QWebSocket> m_page;
     QPointer<WebSocketTransport> m_transport;
     QStringList m_received;
@@ -79,7 +88,7 @@ private:
 
 void WebSocketTransportTest::initTestCase()
 {
-    QVERIFY(m_server.listen(QHostAddress::LocalHost));
+    QVERIFY(m_listener.listen(QHostAddress::LocalHost, 0));
     QAbstractEventDispatcher *const dispatcher = QAbstractEventDispatcher::instance();
     WebSocketTransport::sendFromEventLoop(dispatcher);
     connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { ++m_waits; });
@@ -91,10 +100,11 @@ void WebSocketTransportTest::init()
     m_page = std::make_unique<QWebSocket>();
     connect(m_page.get(), &QWebSocket::textMessageReceived, this,
             [this](const QString &frame) { m_received.append(frame); });
-    QSignalSpy accepted(&m_server, &QWebSocketServer::newConnection);
-    m_page->open(m_server.serverUrl());
+    QSignalSpy accepted(&m_listener, &PageListener::pageConnected);
+    m_page->open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(m_listener.serverPort())));
     QVERIFY(accepted.wait(5000));
-    m_transport = new WebSocketTransport(m_server.nextPendingConnection());
+    m_transport =
+        new WebSocketTransport(accepted.at(0).at(0).value<QWebSocket *>(), accepted.at(0).at(1).value<QTcpSocket *>());
     QTRY_COMPARE_WITH_TIMEOUT(m_page->state(), QAbstractSocket::ConnectedState, 5000);
 }
 
@@ -137,6 +147,72 @@ void WebSocketTransportTest::framesLeaveInOrder()
     if (loopKeptBusy)
         QCOMPARE(m_waits, 0);
     chain.stop();
+}
+
+// The frame's length takes one, two or eight bytes, and counts the UTF-8 bytes of the text.
+void WebSocketTransportTest::framesOfEveryLengthArriveWhole_data()
+{
+    QTest::addColumn<QString>("data");
+    // The frame's text is {"data":"…","type":1}: 20 bytes around the data.
+    QTest::newRow("one-byte length, longest") << QString(125 - 20, QLatin1Char('x'));
+    QTest::newRow("two-byte length, shortest") << QString(126 - 20, QLatin1Char('x'));
+    QTest::newRow("two-byte length, longest") << QString(65535 - 20, QLatin1Char('x'));
+    QTest::newRow("eight-byte length, shortest") << QString(65536 - 20, QLatin1Char('x'));
+    QTest::newRow("several of the socket's slices") << QString(300000, QLatin1Char('x'));
+    QTest::newRow("empty") << QString();
+    // 40 characters, 120 bytes in UTF-8 and beyond a one-byte length with the rest of the text.
+    QTest::newRow("UTF-8 longer than its characters") << QString(40, QChar(0x89c6));
+    QTest::newRow("escaped by JSON") << QStringLiteral("C:\\photos \"a\"\n");
+}
+
+void WebSocketTransportTest::framesOfEveryLengthArriveWhole()
+{
+    QFETCH(QString, data);
+    const QJsonObject message{{QStringLiteral("data"), data}, {QStringLiteral("type"), 1}};
+
+    m_transport->sendMessage(message);
+    m_transport->sendMessage(numbered(2));
+    QVERIFY(waitForFrames(2));
+
+    QCOMPARE(m_received.size(), 2);
+    QCOMPARE(QJsonDocument::fromJson(m_received.at(0).toUtf8()).object(), message);
+    QCOMPARE(m_received.at(1), compact(2));
+    QCOMPARE(m_page->state(), QAbstractSocket::ConnectedState);
+}
+
+void WebSocketTransportTest::theWebSocketsOwnFramesGoBetweenWholeFrames()
+{
+    QSignalSpy pong(m_page.get(), &QWebSocket::pong);
+    PostedEventChain chain;
+    chain.start();
+    for (int n = 1; n <= 20; ++n) {
+        m_transport->sendMessage(
+            {{QStringLiteral("n"), n}, {QStringLiteral("data"), QString(200000, QLatin1Char('x'))}});
+        if (n % 5 == 0)
+            m_page->ping(QByteArray::number(n));
+    }
+    QVERIFY(waitForFrames(20));
+    chain.stop();
+
+    QTRY_COMPARE_WITH_TIMEOUT(pong.size(), 4, 5000);
+    for (int n = 1; n <= 20; ++n)
+        QCOMPARE(QJsonDocument::fromJson(m_received.at(n - 1).toUtf8()).object().value(QStringLiteral("n")).toInt(), n);
+    QCOMPARE(m_page->state(), QAbstractSocket::ConnectedState);
+}
+
+void WebSocketTransportTest::aConnectionWithoutHandshakeIsClosedAfterTheTimeout()
+{
+    const int handshakeTimeout = m_server.handshakeTimeoutMS();
+    m_server.setHandshakeTimeout(200);
+    QTcpSocket silent;
+    silent.connectToHost(QHostAddress::LocalHost, m_listener.serverPort());
+    QVERIFY(silent.waitForConnected(5000));
+
+    QTRY_COMPARE_WITH_TIMEOUT(silent.state(), QAbstractSocket::UnconnectedState, 5000);
+    m_server.setHandshakeTimeout(handshakeTimeout);
+    // The page connected before the silent one is not touched.
+    m_transport->sendMessage(numbered(1));
+    QVERIFY(waitForFrames(1));
 }
 
 void WebSocketTransportTest::aPageGoneBeforeItsFramesLeftIsSkipped()
