@@ -31,11 +31,12 @@ public:
     // Queues the frame; the GUI thread's event loop sends it (see sendFromEventLoop).
     void sendMessage(const QJsonObject &message) override;
 
-    // Queues a frame made as the channel makes it for every page that joined the channel (sent
-    // its "init"), as the channel's broadcast of a signal does.
+    // Queues a WebSocket frame (see textframe.h) whose message is made as the channel makes it,
+    // for every page that joined the channel (sent its "init"), as the channel's broadcast of a
+    // signal does.
     static void queueForEveryPage(const QByteArray &frame);
 
-    // Every page's queued frames are handed to its socket and written when the GUI thread's
+    // Every page's queued frames are handed to its connection and written when the GUI thread's
     // event loop is about to wait, that is once nothing posted to it is left: a call's
     // response then leaves in one write with whatever the request's threads answered
     // meanwhile, and the loop needs no further turn to send it. A loop that events posted by

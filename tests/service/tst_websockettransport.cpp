@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTcpSocket>
 #include <QWebSocket>
 #include <QWebSocketServer>
@@ -202,14 +203,14 @@ void WebSocketTransportTest::theWebSocketsOwnFramesGoBetweenWholeFrames()
 
 void WebSocketTransportTest::aConnectionWithoutHandshakeIsClosedAfterTheTimeout()
 {
-    const int handshakeTimeout = m_server.handshakeTimeoutMS();
+    const auto restoreTimeout =
+        qScopeGuard([this, timeout = m_server.handshakeTimeoutMS()] { m_server.setHandshakeTimeout(timeout); });
     m_server.setHandshakeTimeout(200);
     QTcpSocket silent;
     silent.connectToHost(QHostAddress::LocalHost, m_listener.serverPort());
     QVERIFY(silent.waitForConnected(5000));
 
     QTRY_COMPARE_WITH_TIMEOUT(silent.state(), QAbstractSocket::UnconnectedState, 5000);
-    m_server.setHandshakeTimeout(handshakeTimeout);
     // The page connected before the silent one is not touched.
     m_transport->sendMessage(numbered(1));
     QVERIFY(waitForFrames(1));
